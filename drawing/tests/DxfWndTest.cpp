@@ -580,6 +580,33 @@ TEST_F(CDxfWndSave, AForeignDrawingIsShownAsItsProgramPlacesIt) {
     EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 ATTRIB 实体、1 个 图纸空间 实体 !"}));
 }
 
+// A drawing of another program (written by ezdxf) places a block on layer
+// VIS (red) whose lines lie on layer 0, on VIS, on OFFL (switched off) and
+// on FROZ (frozen). Opened on a white background, the lines on layer 0 and
+// VIS are shown in red and nothing else: the lines of the layers that are
+// off or frozen are hidden in the block as they are outside it.
+TEST_F(CDxfWndSave, ABlocksLinesOnLayersThatAreOffOrFrozenAreNotShown) {
+    CDxfWnd& wnd = window(true);
+    wnd.m_crBackground = platform::draw::rgb(255, 255, 255);
+    openByDoubleClick(dataFile("block_layers_off_frozen_r2000.dxf"));
+    ASSERT_EQ(m_drawing.entities.size(), 1u);
+    ASSERT_EQ(m_drawing.entities[0]->GetType(), drawing::kAcadInsert);
+    const QImage shown = wnd.grab().toImage();
+    int red = 0, other = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const uint32_t pixel = shown.pixel(x, y) & 0xFFFFFFu;
+            if (pixel == 0xFF0000u)
+                ++red;
+            else if (pixel != 0xFFFFFFu)
+                ++other;
+        }
+    }
+    // Two lines across the fitted window.
+    EXPECT_GT(red, 2 * 300);
+    EXPECT_EQ(other, 0);
+}
+
 // Damaged copies of a real drawing opened with Ctrl+double-click: each is
 // shown whole, as the reader reads it alone, or refused with one error box
 // while the drawing, its view and its picture stay as they were.

@@ -8,6 +8,7 @@
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CRKCADPlatOption.h"
 #include "drawing/view/CRkQuadTree.h"
+#include "drawing/view/EntityDrawing.h"
 
 #include <algorithm>
 
@@ -29,14 +30,6 @@ CFRect unionOfDrawing(DXF& drawing, F extentsOf) {
         first = false;
     }
     return box;
-}
-
-// True when the entity's layer is switched off (a negative colour) or
-// frozen (flag 1 of group 70, as other programs hide a layer). A missing
-// layer counts as on.
-bool onLayerOff(const ACAD_ENTITY& entity) {
-    const ACAD_LAYER* layer = entity.FindLayer(entity.layer);
-    return layer != nullptr && (layer->color < 0 || (layer->flags & 1) != 0);
 }
 
 bool isOpaqueText(const ACAD_ENTITY& entity) {
@@ -80,7 +73,7 @@ void DXF::DrawInRect(DrawContext* dc, CFCoor* view, const Rect& clip) {
     std::vector<ACAD_ENTITY*> opaqueTexts;
     const auto drawOne = [&](ACAD_ENTITY* entity) {
         entity->owner = this;
-        if (onLayerOff(*entity)) return;
+        if (IsOnHiddenLayer(*entity)) return;
         if (isOpaqueText(*entity)) {
             opaqueTexts.push_back(entity);
             return;

@@ -78,6 +78,11 @@ ColorRef ACAD_ENTITY::GetPenColour(int colour) const {
     return rgb;
 }
 
+bool IsOnHiddenLayer(const ACAD_ENTITY& entity) {
+    const ACAD_LAYER* layer = entity.FindLayer(entity.layer);
+    return layer != nullptr && (layer->color < 0 || (layer->flags & 1) != 0);
+}
+
 ColorRef EntityDrawColour(const ACAD_ENTITY& entity, int colour) {
     const platform::draw::DrawContext* dc = g_clipDC.m_pDC;
     const bool coloursOn = GetMetafileColours() != 0;

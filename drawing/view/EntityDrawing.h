@@ -14,6 +14,12 @@ class ACAD_ENTITY;
 // off, else ACAD_ENTITY::GetPenColour.
 platform::draw::ColorRef EntityDrawColour(const ACAD_ENTITY& entity, int colour);
 
+// True when the entity's layer is switched off (a negative colour) or
+// frozen (flag 1 of group 70, as other programs hide a layer): the plan view
+// leaves such an entity out, in a block as outside one. A missing layer
+// counts as on.
+bool IsOnHiddenLayer(const ACAD_ENTITY& entity);
+
 // 1 when lines of this linetype are drawn as a display linetype: "fhx",
 // "swx", "bzhjcx", "jdbzh" or "pxbzh" in any case, or a name holding "ZDY_".
 int IsDisplayLType(const char* linetypeName);

@@ -166,7 +166,10 @@ void ACAD_INSERT::Draw(DrawContext* dc, CFCoor* coor, double, double) {
     if (found == nullptr) return;
     PlacedBlockCopy copy(*this, *found);
     // The copies stand where the placement put them, base point included.
+    // Those on a layer that is off or frozen are left out, as the plan view
+    // leaves out such entities of the drawing.
     for (auto& entity : copy.block().entities) {
+        if (IsOnHiddenLayer(*entity)) continue;
         entity->highlight = highlight;
         entity->Draw(dc, coor, 0, 0);
     }
