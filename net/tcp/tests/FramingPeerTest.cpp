@@ -369,7 +369,7 @@ TEST_F(FramingPeerTest, FilesOfOddNamesAndEdgeSizesAreCarriedOrRefusedClearly) {
     ASSERT_EQ(Echo(peer.Port(), {"empty"}, emptyReply, WriteUpload(kOddName + ".empty", "")), 0);
     EXPECT_EQ(TextFields(emptyReply), (std::vector<std::string>{"empty", UploadField("")}));
 
-    // An empty download leaves no file.
+    // An empty download named by the server leaves no file in the download folder.
     CMsgContent noFile(replyBlock);
     const std::string name = kOddName + " empty.dat";
     ASSERT_EQ(Download(peer.Port(), name, 0, noFile), 0);
@@ -393,4 +393,12 @@ TEST_F(FramingPeerTest, FilesOfOddNamesAndEdgeSizesAreCarriedOrRefusedClearly) {
     ASSERT_EQ(Download(peer.Port(), "ignored.dat", 5000, intoFile), 0);
     EXPECT_EQ(std::string(intoFile.GetLocalFile()), target);
     EXPECT_TRUE(framingpeer::ReadBytes(platform::pathFromGbk(target)) == PeerFileBytes(5000));
+
+    // A reply without file bytes into the caller's file leaves no file
+    // either, the old one gone (the net-call layer's download makes the
+    // empty file its caller asked for).
+    CMsgContent emptyInto(replyBlock);
+    emptyInto.SetLocalFile(target.c_str(), 1);
+    ASSERT_EQ(Download(peer.Port(), "ignored.dat", 0, emptyInto), 0);
+    EXPECT_FALSE(std::filesystem::exists(platform::pathFromGbk(target)));
 }
