@@ -5,11 +5,13 @@
 // packet a byte at a time, all packets of a reply in one segment without
 // waiting for the client's "next", a slow drip, a reply that stops half-way
 // with the connection half closed, a packet whose length field is absurd.
+// It answers heartbeats and the reconnect probe as the protocol gives.
 // It echoes each request's image, adds a field telling what file bytes came
 // with it, and for message 51 sends a file named in the request.
 #include "net/tcp/tests/SockrelayTestSupport.h"
 
 #include "collab/common/CAutoBuf.h"
+#include "net/tcp/ClientThread.h"
 #include "net/tcp/NetTransport.h"
 #include "net/tcp/Sockrelay.h"
 #include "platform/os/ChildProcess.h"
@@ -72,9 +74,10 @@ class Connection:
         else:
             self.sock.sendall(data)
 
-    # The ID the client expects in the server's next packet.
+    # The ID the client expects in the server's next packet (the reconnect
+    # probe's packets carry 20000 more than the counter, the others 10000).
     def answer_id(self):
-        return self.last - 10000 + 1
+        return self.last - (20000 if self.last >= 20000 else 10000) + 1
 
     def recv_exact(self, n):
         data = b""
@@ -334,6 +337,11 @@ TEST_F(FramingPeerTest, EveryDeliveryTcpAllowsCarriesRequestsUploadsAndDownloads
         EXPECT_EQ(TextFields(downloadReply), (std::vector<std::string>{name, "3000"}));
         std::error_code ec;
         std::filesystem::remove(platform::pathFromGbk(expected), ec);
+
+        // The heartbeat on the request's slot and the reconnect probe on a connection of its own.
+        EXPECT_EQ(CClientThread::HeartBeat(3), 0);
+        EXPECT_EQ(CClientThread::NetWorkBeat(m_host, peer.Port()), 0);
+        EXPECT_EQ(CClientThread::NetWorkBeat(m_host, peer.Port()), 0) << "the probe's connection is kept";
     }
     EXPECT_TRUE(Messages().empty());
 }
