@@ -410,3 +410,27 @@ TEST_F(FramingPeerTest, FilesOfOddNamesAndEdgeSizesAreCarriedOrRefusedClearly) {
     ASSERT_EQ(Download(peer.Port(), "ignored.dat", 0, emptyInto), 0);
     EXPECT_FALSE(std::filesystem::exists(platform::pathFromGbk(target)));
 }
+
+TEST_F(FramingPeerTest, AServerNamedByHostNameIsReachedAndAnIPv6AddressFailsClearly) {
+    FramingPeer peer;
+    StartPeer(peer, "whole");
+    if (IsSkipped()) return;
+    CAutoBuf requestBlock(1024), replyBlock(4096);
+    CMsgContent request(requestBlock), reply(replyBlock);
+    request.SetMsgId(15);
+    request.WriteString("named");
+    ASSERT_EQ(NetworkTransMsg("localhost", peer.Port(), request, reply), 0);
+    EXPECT_EQ(TextFields(reply), (std::vector<std::string>{"named", UploadField("")}));
+    EXPECT_TRUE(Messages().empty());
+
+    // The transport connects over IPv4 (a host name or a dotted address):
+    // an IPv6 address is a server that cannot be reached, said so at once.
+    ResetTransport();
+    CMsgContent v6request(requestBlock), v6reply(replyBlock);
+    v6request.SetMsgId(15);
+    v6request.WriteString("v6");
+    EXPECT_NE(NetworkTransMsg("::1", peer.Port(), v6request, v6reply), 0);
+    EXPECT_TRUE(TextFields(v6reply).empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "无法连接到协同服务器!  ( ::1:" + std::to_string(peer.Port()) + " )");
+}
