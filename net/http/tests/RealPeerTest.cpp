@@ -244,6 +244,17 @@ TEST_F(RealHttpPeerTest, RepliesOfUnusualButValidShapeGiveTheFinalRepliesHeaders
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(RealHttpPeerTest, ALoginAfterAnInterimReplyTakesTheFinalRepliesVerdict) {
+    CTeamadminInfo user = TestUser();
+    SetInfoText(user.LoginName, "early");
+    Message reply;
+    ASSERT_EQ(HttpworkLogin(7, "协同平台", user, m_host, m_port, reply.msg), 0);
+    EXPECT_EQ(reply.msg.ReadString(), "SUCCESS");
+    CTeamadminInfo info{};
+    ASSERT_EQ(reply.msg.ReadBytes(&info, sizeof info), 0);
+    EXPECT_EQ(GetInfoText(info.UserID), "U8");
+}
+
 TEST_F(RealHttpPeerTest, ABodyLongerThanItsLengthIsCutThereAndItsExcessIsNoReply) {
     LogInToPeer();
     // The four bytes announced are the result; what follows them on the kept

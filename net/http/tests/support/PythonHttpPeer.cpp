@@ -104,6 +104,11 @@ class Handler(BaseHTTPRequestHandler):
         if request.get("UserName") == "forbidden":
             return self.reply(403, [("OpStatus", "SUCCESS"), ("Content-Type", "application/json")],
                               json.dumps({"AccessToken": "not-for-you", "Message": "forbidden"}).encode())
+        if request.get("UserName") == "early":
+            # An interim reply with a verdict of its own before the real one.
+            body = json.dumps({"AccessToken": TOKEN, "UserId": "U8", "Password": request["Password"]}).encode()
+            return self.raw(b"HTTP/1.1 103 Early Hints\r\nOpStatus: ERROR_EARLY\r\n\r\n"
+                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
         if request.get("UserName") != "u" or request.get("nSubSystemId") != 7:
             return self.reply(200, [("opstatus", "  ERROR_USER ")], b"{}")
         body = json.dumps({"AccessToken": TOKEN, "UserId": "U7", "Password": request["Password"]}).encode()
