@@ -109,6 +109,10 @@ class Connection:
             image = b""
             while len(image) < wire:
                 image += self.read_packet()
+                if mode == "dropsend":
+                    # Gone after the first chunk of the request, without an answer.
+                    self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    return
                 self.send(self.ack())
             self.read_packet()  # END
             self.reply(image)
@@ -346,8 +350,12 @@ TEST_F(FramingPeerTest, EveryDeliveryTcpAllowsCarriesRequestsUploadsAndDownloads
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(FramingPeerTest, AReplyCutOffHalfWayOrWithAnAbsurdLengthFailsAtOnce) {
-    for (const char* mode : {"halfclose", "absurd"}) {
+TEST_F(FramingPeerTest, AnExchangeCutOffHalfWayOrWithAnAbsurdLengthFailsAtOnce) {
+    const struct {
+        const char* mode;
+        int badNet;  // a connection dropped while the request is sent marks the network bad
+    } cases[] = {{"halfclose", 0}, {"absurd", 0}, {"dropsend", 1}};
+    for (const auto& [mode, badNet] : cases) {
         SCOPED_TRACE(mode);
         ResetTransport();
         ASSERT_EQ(SetOption("timeout", "5"), "1");
@@ -357,12 +365,13 @@ TEST_F(FramingPeerTest, AReplyCutOffHalfWayOrWithAnAbsurdLengthFailsAtOnce) {
         CAutoBuf replyBlock(1 << 16);
         CMsgContent reply(replyBlock);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Echo(peer.Port(), {"hello"}, reply), -1);
+        EXPECT_EQ(Echo(peer.Port(), {"hello", std::string(10000, 'h')}, reply), -1);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Neither waits for the 5 s time-out: the end of the stream, or the length, decides.
         EXPECT_LT(seconds, 4.0);
         EXPECT_TRUE(TextFields(reply).empty());
         EXPECT_FALSE(IsSlotConnected(3)) << "the failed exchange closed its slot";
+        EXPECT_EQ(sockrelay::BadNetState().load(), badNet);
     }
 }
 
