@@ -104,8 +104,9 @@ TEST_F(FileStoreEndToEndTest, WholeFilesGoUpComeDownAndAreDeleted) {
 }
 
 TEST_F(FileStoreEndToEndTest, FilesOfOddNamesAndEdgeSizesGoUpAndComeDownOrAreRefusedClearly) {
-    // Local and server names with Chinese characters, blanks and both kinds of quotes (GBK texts).
-    const std::string odd = "模型 文件 'a' \"b\"";
+    // Local and server names with Chinese characters (the last one ends in
+    // the byte of a backslash in GBK), blanks and both kinds of quotes.
+    const std::string odd = "模型 文件 'a' \"b\" 嘰";
     const std::string local = Local(odd + ".dat");
     const std::string serverName = "QSN\\项目 一\\" + odd + ".dat";
     const std::string model = ModelBytes(70000);

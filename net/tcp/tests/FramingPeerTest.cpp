@@ -232,8 +232,9 @@ std::string ReadBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A file name with Chinese characters, blanks and both kinds of quotes (GBK).
-const std::string kOddName = "数据 文件 'a' \"b\"";
+// A file name with Chinese characters (the last one ends in the byte of a
+// backslash in GBK), blanks and both kinds of quotes (GBK).
+const std::string kOddName = "数据 文件 'a' \"b\" 嘰";
 
 class FramingPeerTest : public SockrelayTest {
 protected:
