@@ -1,6 +1,7 @@
 #include "net/call/GzHelper.h"
 
 #include "net/call/NetText.h"
+#include "net/call/XmlRecordsetScanner.h"
 #include "platform/os/Folders.h"
 
 #include <zlib.h>
@@ -12,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+static_assert(CGzHelper::kMaxUnpackedBytes == kMaxRecordsetFileSize,
+              "an unpacked result may be as large as the recordset reader takes, and no larger");
 
 namespace {
 
@@ -75,10 +79,13 @@ int CGzHelper::UncompressFile(const char* source, const char* target) {
     }
     std::vector<char> block(kBlock);
     int result = 0;
+    std::uint64_t unpacked = 0;
     for (;;) {
         const int read = gzread(in, block.data(), static_cast<unsigned>(block.size()));
         if (read < 0) { result = -1; break; }
         if (read == 0) break;
+        unpacked += static_cast<std::uint64_t>(read);
+        if (unpacked > m_unpackLimit) { result = -1; break; }
         if (std::fwrite(block.data(), 1, static_cast<std::size_t>(read), out) != static_cast<std::size_t>(read)) {
             result = -2;
             break;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace linkrelay {
@@ -30,9 +31,16 @@ int DownloadToLocalFile(NetCallExchange& x, const char* localFile) {
     const int result = SendToStoredServer(x);
     if (result != 0) return result;
     const std::string answer = x.reply.ReadString();
-    if (answer == "SUCCESS") return 0;
     std::error_code ec;
-    std::filesystem::remove(platform::pathFromGbk(localFile), ec);
+    const std::filesystem::path local = platform::pathFromGbk(localFile);
+    if (answer == "SUCCESS") {
+        // The transport leaves no file for a reply without file bytes: the
+        // server's file is empty, and so is its download.
+        if (std::filesystem::exists(local, ec)) return 0;
+        std::ofstream(local, std::ios::binary);
+        return std::filesystem::is_regular_file(local, ec) ? 0 : 1;
+    }
+    std::filesystem::remove(local, ec);
     return answer == "FAILURE" ? 2 : 1;
 }
 

@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -69,6 +70,11 @@ std::string LoggedSql(const std::string& sql) {
     return shown;
 }
 
+// True when `value` can be sent as a header value as it is: no CR, LF or NUL.
+bool FitsHeaderValue(const std::string& value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
 }  // namespace
 
 int CHttpThread::InitCurl() { return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK ? 0 : -1; }
@@ -126,9 +132,11 @@ int CHttpThread::LoginworkPost(const std::string& baseUrl, const std::string& pa
             answer.accessToken = reply.accessToken;
             answer.userId = reply.userId;
             answer.password = reply.password;
-            // An accepted login without a token cannot be used: report it as
-            // the server's error rather than as a success.
-            if (!parsed || reply.accessToken.empty()) {
+            // An accepted login without a token cannot be used, nor can a
+            // token that cannot go into the Authorization header whole (a
+            // line break would end the header there and start others): report
+            // it as the server's error rather than as a success.
+            if (!parsed || reply.accessToken.empty() || !FitsHeaderValue(reply.accessToken)) {
                 LogPrint(1, "  ####  CHttpThread::LoginworkPost reply without AccessToken ThreadID=%02d", slot);
                 answer.status = "ERROR";
             }

@@ -46,6 +46,16 @@ size_t CollectText(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// Collects reply header lines into a text. The transfer library hands on
+// the headers of every reply it reads, interim ones ("100 Continue", "103
+// Early Hints") included; a status line starts a new reply, so the text
+// keeps only the final reply's headers (and the trailer fields after its body).
+size_t CollectHeaders(char* data, size_t size, size_t count, void* user) {
+    const size_t bytes = size * count;
+    if (std::string_view(data, bytes).starts_with("HTTP/")) static_cast<std::string*>(user)->clear();
+    return CollectText(data, size, count, user);
+}
+
 // A result file being written: its descriptor and the bytes written so far.
 struct ResultSink {
     int fd = -1;
@@ -93,7 +103,7 @@ void SetPostOptions(CURL* handle, const std::string& postBody, std::string& head
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CollectText);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CollectHeaders);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerText);
 }
 

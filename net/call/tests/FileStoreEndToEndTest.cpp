@@ -11,6 +11,7 @@
 #include "net/call/tests/support/NetCallPeerService.h"
 #include "net/call/tests/support/PeerFileStore.h"
 #include "net/tcp/tests/support/CollabTestPeer.h"
+#include "platform/os/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,46 @@ TEST_F(FileStoreEndToEndTest, WholeFilesGoUpComeDownAndAreDeleted) {
     EXPECT_EQ(CBqsFile::UpLoadFileToServer(Local("missing.dat").c_str(), serverName), -1);
     EXPECT_EQ(m_peer.Requests().size(), before);
     EXPECT_EQ(ReceivedIds(), (std::set<uint32_t>{100, 101, 700, 6007}));
+}
+
+TEST_F(FileStoreEndToEndTest, FilesOfOddNamesAndEdgeSizesGoUpAndComeDownOrAreRefusedClearly) {
+    // Local and server names with Chinese characters (the last one ends in
+    // the byte of a backslash in GBK), blanks and both kinds of quotes.
+    const std::string odd = "模型 文件 'a' \"b\" 嘰";
+    const std::string local = Local(odd + ".dat");
+    const std::string serverName = "QSN\\项目 一\\" + odd + ".dat";
+    const std::string model = ModelBytes(70000);
+    writeFileBytes(platform::pathFromGbk(local), model);
+    ASSERT_EQ(CBqsFile::UpLoadFileToServer(local.c_str(), serverName.c_str()), 0);
+    EXPECT_EQ(readFileBytes(m_store->PathOf(serverName)), model);
+    const std::string back = Local(odd + " back.dat");
+    ASSERT_EQ(CBqsFile::DownLoadServerFile(back.c_str(), serverName.c_str()), 0);
+    EXPECT_EQ(readFileBytes(platform::pathFromGbk(back)), model);
+
+    // An empty file goes up as an empty file.
+    const std::string empty = Local(odd + " empty.dat");
+    const std::string emptyOnServer = "QSN\\" + odd + " empty.dat";
+    writeFileBytes(platform::pathFromGbk(empty), "");
+    ASSERT_EQ(CBqsFile::UpLoadFileToServer(empty.c_str(), emptyOnServer.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(m_store->PathOf(emptyOnServer)));
+    EXPECT_EQ(std::filesystem::file_size(m_store->PathOf(emptyOnServer)), 0u);
+    // ... and comes down as an empty file, also over an older local file.
+    const std::string emptyBack = Local(odd + " empty back.dat");
+    writeFileBytes(platform::pathFromGbk(emptyBack), "older content");
+    EXPECT_EQ(CBqsFile::DownLoadServerFile(emptyBack.c_str(), emptyOnServer.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(platform::pathFromGbk(emptyBack)));
+    EXPECT_EQ(std::filesystem::file_size(platform::pathFromGbk(emptyBack)), 0u);
+
+    // A local file longer than the 32-bit length fields can declare is
+    // refused before anything is sent, and the server's file stays.
+    const std::string huge = Local(odd + " huge.dat");
+    writeFileBytes(platform::pathFromGbk(huge), "");
+    std::filesystem::resize_file(platform::pathFromGbk(huge), (std::uintmax_t{1} << 32) + 1);
+    const std::size_t before = m_peer.Requests().size();
+    EXPECT_EQ(CBqsFile::UpLoadFileToServer(huge.c_str(), serverName.c_str()), -1);
+    EXPECT_EQ(m_peer.Requests().size(), before);
+    EXPECT_EQ(readFileBytes(m_store->PathOf(serverName)), model);
+    std::filesystem::remove(platform::pathFromGbk(huge));
 }
 
 TEST_F(FileStoreEndToEndTest, IdFilesGoUpAreCopiedAndComeDown) {

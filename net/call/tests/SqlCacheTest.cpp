@@ -255,6 +255,28 @@ TEST(GzHelper, PacksAndUnpacksByteForByte) {
     EXPECT_EQ(readFileBytes(scratch.path() / "same.bin"), content);
 }
 
+TEST(GzHelper, AStreamThatUnpacksPastTheLimitIsRefusedAndLeavesNoFile) {
+    ScratchFolder scratch;
+    // 4 MiB of zeros pack into a few kilobytes.
+    const std::string zeros(std::size_t{4} << 20, '\0');
+    writeFileBytes(scratch.path() / "zeros.bin", zeros);
+    CGzHelper gz;
+    ASSERT_EQ(gz.CompressFile(scratch.text("zeros.bin").c_str(), scratch.text("bomb.gz").c_str()), 0);
+    EXPECT_LT(fs::file_size(scratch.path() / "bomb.gz"), std::uintmax_t{64} << 10);
+    gz.SetUnpackLimit(zeros.size() - 1);
+    EXPECT_EQ(gz.UncompressFile(scratch.text("bomb.gz").c_str(), scratch.text("out.bin").c_str()), -1);
+    EXPECT_FALSE(fs::exists(scratch.path() / "out.bin"));
+    // A file that is not gzip counts alike.
+    EXPECT_EQ(gz.UncompressFile(scratch.text("zeros.bin").c_str(), scratch.text("out.bin").c_str()), -1);
+    EXPECT_FALSE(fs::exists(scratch.path() / "out.bin"));
+    // Exactly at the limit it unpacks whole.
+    gz.SetUnpackLimit(zeros.size());
+    ASSERT_EQ(gz.UncompressFile(scratch.text("bomb.gz").c_str(), scratch.text("out.bin").c_str()), 0);
+    EXPECT_EQ(fs::file_size(scratch.path() / "out.bin"), zeros.size());
+    EXPECT_EQ(CGzHelper().UncompressFile(scratch.text("bomb.gz").c_str(), scratch.text("default.bin").c_str()), 0)
+        << "the default limit is far above this";
+}
+
 TEST(GzHelper, ReportsFailuresAndLeavesNoPartialFile) {
     ScratchFolder scratch;
     CGzHelper gz;

@@ -146,3 +146,31 @@ TEST_F(WebrelayTest, LongTokensAndUserTextsAreCutToTheirFields) {
     EXPECT_EQ(GetInfoText(info.UserID), longId.substr(0, 14));
     EXPECT_EQ(TokenField(), Padded(longToken.substr(0, 499)));
 }
+
+TEST_F(WebrelayTest, AnAcceptedLoginWhoseTokenCannotGoInAHeaderIsAServerError) {
+    LoginWithToken("earlier");
+    // A token is sent as the value of the Authorization header: a line break
+    // in it would end that header and start others (or a request of their
+    // own) in every later request, and a NUL would cut it short.
+    for (const char* token : {"tok\\r\\nX-Injected: yes", "tok\\nX-Injected: yes", "tok\\rX-Injected: yes", "tok\\u0000rest"}) {
+        SCOPED_TRACE(token);
+        m_server.QueueReply({200, "OK", {"OpStatus: SUCCESS"},
+                             std::string("{\"AccessToken\":\"") + token + "\",\"UserId\":\"U1\",\"Password\":\"p\"}"});
+        Message reply;
+        ASSERT_EQ(Login(reply.msg), 0);
+        EXPECT_EQ(reply.msg.ReadString(), "ERROR");
+        EXPECT_EQ(TokenField(), "<none>");
+    }
+    // A tab is allowed inside a header value and is kept.
+    LoginWithToken("tok\\tab");
+    EXPECT_EQ(TokenField(), Padded("tok\tab"));
+    // The requests after a refused token carry no header made of its pieces.
+    m_server.QueueReply({200, "OK", {"OpStatus: SUCCESS"},
+                         "{\"AccessToken\":\"tok\\r\\nX-Injected: yes\",\"UserId\":\"U1\",\"Password\":\"p\"}"});
+    Message refused;
+    ASSERT_EQ(Login(refused.msg), 0);
+    m_server.SetDefaultReply({200, "OK", {"OpStatus: SUCCESS"}, "3"});
+    Message typeReply;
+    ASSERT_EQ(UserType(typeReply.msg), 0);
+    EXPECT_EQ(m_server.Requests().back().Header("X-Injected"), "");
+}

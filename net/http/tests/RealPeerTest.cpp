@@ -4,6 +4,7 @@
 // the server, HTTP/1.0), kept connections that the server drops, folded and
 // oddly spaced headers, 100 Continue before the reply, redirects, slow
 // peers, peers that close mid-body and large bodies.
+#include "net/http/CRkHttpCurl.h"
 #include "net/http/Webrelay.h"
 #include "net/http/tests/WebrelayTestSupport.h"
 #include "net/http/tests/support/NginxFrontServer.h"
@@ -212,6 +213,137 @@ TEST_F(RealHttpPeerTest, AReplyCutShortRedirectedOrRefusedIsAFailureAndLeavesNoF
         ASSERT_EQ(Ask("length", "3", TempPath("next.txt")).result, 0);
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), {}), 2) << "peer folder and next.txt";
+}
+
+TEST_F(RealHttpPeerTest, RepliesOfUnusualButValidShapeGiveTheFinalRepliesHeadersAndBody) {
+    LogInToPeer();
+    const struct {
+        const char* answer;
+        const char* sql;
+        const char* rows;  // the result file
+    } cases[] = {
+        // "100 Continue" unasked, then "103 Early Hints" with an OpStatus,
+        // OpResult and Content-Encoding of its own: those belong to no reply.
+        {"early", "", "rows"},
+        // Chunk extensions and trailers, a byte at a time: the trailer named
+        // OpResult does not replace the header.
+        {"chunkext", "", "rows123"},
+        // A header line of 60 000 bytes.
+        {"longheader", "60000", "rows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const std::string file = TempPath(std::string(c.answer) + ".txt");
+        const PeerDbReply reply = Ask(c.answer, c.sql, file);
+        ASSERT_EQ(reply.result, 0);
+        EXPECT_EQ(reply.status, "SUCCESS");
+        EXPECT_EQ(reply.opResult, 6);
+        EXPECT_EQ(reply.file, "FILE");
+        EXPECT_EQ(ReadFile(file), c.rows);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(RealHttpPeerTest, ALoginAfterAnInterimReplyTakesTheFinalRepliesVerdict) {
+    CTeamadminInfo user = TestUser();
+    SetInfoText(user.LoginName, "early");
+    Message reply;
+    ASSERT_EQ(HttpworkLogin(7, "协同平台", user, m_host, m_port, reply.msg), 0);
+    EXPECT_EQ(reply.msg.ReadString(), "SUCCESS");
+    CTeamadminInfo info{};
+    ASSERT_EQ(reply.msg.ReadBytes(&info, sizeof info), 0);
+    EXPECT_EQ(GetInfoText(info.UserID), "U8");
+}
+
+TEST_F(RealHttpPeerTest, ABodyLongerThanItsLengthIsCutThereAndItsExcessIsNoReply) {
+    LogInToPeer();
+    // The four bytes announced are the result; what follows them on the kept
+    // connection looks like a reply of its own ("FAKE", 66) and must not be
+    // taken as the answer to the next request.
+    const PeerDbReply reply = Ask("excess", "", TempPath("excess.txt"));
+    ASSERT_EQ(reply.result, 0);
+    EXPECT_EQ(reply.status, "SUCCESS");
+    EXPECT_EQ(ReadFile(TempPath("excess.txt")), "rows");
+    const PeerDbReply next = Ask("length", "7", TempPath("next.txt"));
+    ASSERT_EQ(next.result, 0);
+    EXPECT_EQ(next.status, "SUCCESS");
+    EXPECT_NE(next.opResult, 66);
+    EXPECT_TRUE(ReadFile(TempPath("next.txt")) == PythonHttpPeer::ResultRows(7));
+}
+
+TEST_F(RealHttpPeerTest, AResetHugeOrOversizedReplyIsAFailureAndTheSlotGoesOn) {
+    LogInToPeer();
+    for (const char* answer : {"reset", "hugelength"}) {
+        SCOPED_TRACE(answer);
+        const std::size_t boxesBefore = Messages().size();
+        const std::string file = TempPath(std::string(answer) + ".txt");
+        const PeerDbReply reply = Ask(answer, "", file);
+        EXPECT_EQ(reply.result, -1);
+        EXPECT_EQ(reply.status, "");
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(Messages().size(), boxesBefore + 1);
+        ASSERT_EQ(Ask("length", "3", TempPath("next.txt")).result, 0);
+    }
+    // A header line past what the transfer library reads (100 KB) fails the
+    // transfer instead of being cut.
+    const PeerDbReply longHeader = Ask("longheader", "200000", TempPath("long.txt"));
+    EXPECT_EQ(longHeader.result, -1);
+    EXPECT_FALSE(std::filesystem::exists(TempPath("long.txt")));
+    ASSERT_EQ(Ask("length", "3", TempPath("next.txt")).result, 0);
+}
+
+TEST_F(RealHttpPeerTest, ALoginRefusedWithABodyKeepsTheEarlierToken) {
+    LogInToPeer();
+    // 403 whose headers and body look like an accepted login.
+    CTeamadminInfo user = TestUser();
+    SetInfoText(user.LoginName, "forbidden");
+    Message reply;
+    EXPECT_EQ(HttpworkLogin(7, "协同平台", user, m_host, m_port, reply.msg), -1);
+    EXPECT_EQ(reply.msg.ReadString(), "");
+    char token[kWebrelayTokenSize] = {};
+    EXPECT_EQ(HttpworkLoginToken(token), -1) << "a failed login leaves no one logged in";
+    LogInToPeer();
+    ASSERT_EQ(HttpworkLoginToken(token), 0);
+    EXPECT_STREQ(token, PythonHttpPeer::kToken);
+}
+
+TEST_F(RealHttpPeerTest, AServerNamedByHostNameIsReachedAndAnAddressOfAnotherFamilyFailsClearly) {
+    LogInToPeer();
+    Message request;
+    request.msg.SetMsgId(200);
+    request.msg.WriteString("length");
+    request.msg.WriteString("5");
+    Message reply;
+    reply.msg.SetLocalFile(TempPath("named.txt").c_str(), 1);
+    ASSERT_EQ(HttpworkTransMsg("localhost", m_port, request.msg, reply.msg, 0), 0);
+    EXPECT_EQ(reply.msg.ReadString(), "SUCCESS");
+    EXPECT_TRUE(ReadFile(TempPath("named.txt")) == PythonHttpPeer::ResultRows(5));
+
+    // The service's address is a host name or a dotted IPv4 address; an IPv6
+    // address makes no URL of the service's form: a failure with the message
+    // box, no file and nothing appended.
+    Message v6reply;
+    v6reply.msg.SetLocalFile(TempPath("v6.txt").c_str(), 1);
+    EXPECT_EQ(HttpworkTransMsg("::1", m_port, request.msg, v6reply.msg, 0), -1);
+    EXPECT_EQ(v6reply.msg.ReadString(), "");
+    EXPECT_FALSE(std::filesystem::exists(TempPath("v6.txt")));
+    ASSERT_EQ(Messages().size(), 1u);
+}
+
+// The Part's whole-transfer time-out: a peer that stops sending half-way
+// through the body, its connection open, fails the request after 60 s.
+TEST_F(RealHttpPeerTest, AReplyThatStallsMidBodyFailsAtTheTransferTimeout) {
+    LogInToPeer();
+    const auto start = std::chrono::steady_clock::now();
+    const PeerDbReply reply = Ask("stall", "", TempPath("stall.txt"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(reply.result, -1);
+    EXPECT_EQ(reply.status, "");
+    EXPECT_FALSE(std::filesystem::exists(TempPath("stall.txt")));
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_GE(seconds, CRkHttpCurl::kTransferTimeoutSeconds - 1.0);
+    EXPECT_LT(seconds, CRkHttpCurl::kTransferTimeoutSeconds + 20.0);
+    ASSERT_EQ(Ask("length", "3", TempPath("next.txt")).result, 0);
 }
 
 TEST_F(RealHttpPeerTest, ALargeStatementIsSentAfterTheServersContinue) {

@@ -13,7 +13,7 @@ constexpr char kPython[] = "/usr/bin/python3";
 // argv[1]: the file the port is written to once listening; argv[2]: seconds
 // an idle kept connection stays open. Ends when its parent process is gone.
 constexpr char kServerScript[] = R"PY(
-import gzip, json, os, socket, sys, threading, time
+import gzip, json, os, socket, struct, sys, threading, time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 port_file, idle = sys.argv[1], float(sys.argv[2])
@@ -55,6 +55,15 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
 
+    # Bytes as they are, then the connection is reset (no orderly close).
+    def reset(self, data):
+        self.wfile.write(data)
+        self.wfile.flush()
+        time.sleep(0.2)
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
     def reply(self, status, headers, body=b"", chunks=None):
         self.send_response(status)
         for name, value in headers:
@@ -92,6 +101,14 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(200, [("Content-Type", "text/plain")], chunks=[b"3"])
 
     def login(self, request):
+        if request.get("UserName") == "forbidden":
+            return self.reply(403, [("OpStatus", "SUCCESS"), ("Content-Type", "application/json")],
+                              json.dumps({"AccessToken": "not-for-you", "Message": "forbidden"}).encode())
+        if request.get("UserName") == "early":
+            # An interim reply with a verdict of its own before the real one.
+            body = json.dumps({"AccessToken": TOKEN, "UserId": "U8", "Password": request["Password"]}).encode()
+            return self.raw(b"HTTP/1.1 103 Early Hints\r\nOpStatus: ERROR_EARLY\r\n\r\n"
+                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
         if request.get("UserName") != "u" or request.get("nSubSystemId") != 7:
             return self.reply(200, [("opstatus", "  ERROR_USER ")], b"{}")
         body = json.dumps({"AccessToken": TOKEN, "UserId": "U7", "Password": request["Password"]}).encode()
@@ -128,6 +145,44 @@ class Handler(BaseHTTPRequestHandler):
         if case == "cutchunked":
             head = b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nTransfer-Encoding: chunked\r\n\r\n"
             return self.raw(head + b"1000\r\n" + rows(4096) + b"\r\n1000\r\n" + rows(1000))
+        if case == "early":
+            # Interim replies before the real one, the first with headers of its own.
+            return self.raw(b"HTTP/1.1 100 Continue\r\n\r\n"
+                            b"HTTP/1.1 103 Early Hints\r\nOpStatus: EARLY\r\nOpResult: 1\r\n"
+                            b"Content-Encoding: gzip\r\nLink: </rows.css>; rel=preload\r\n\r\n"
+                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\nrows")
+        if case == "chunkext":
+            # Chunk extensions, a last chunk with an extension and trailer
+            # fields (one of them named like a header the reply already has),
+            # delivered a byte at a time.
+            return self.raw(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nTrailer: X-Rows, OpResult\r\n"
+                            b"Transfer-Encoding: chunked\r\n\r\n"
+                            b"4;name=value\r\nrows\r\n3 ; q=\"a;b\"\r\n123\r\n0;last\r\nX-Rows: 7\r\nOpResult: 99\r\n\r\n",
+                            pace=0.002)
+        if case == "excess":
+            # Four bytes more than announced, shaped as a reply of their own, on a kept connection.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\n"
+                            b"rowsHTTP/1.1 200 OK\r\nOpStatus: FAKE\r\nOpResult: 66\r\nContent-Length: 0\r\n\r\n")
+            self.wfile.flush()
+            return
+        if case == "hugelength":
+            return self.raw(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\n"
+                            b"Content-Length: 1099511627776\r\n\r\nrows")
+        if case == "reset":
+            return self.reset(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nContent-Length: 100000\r\n\r\n"
+                              + rows(30000))
+        if case == "longheader":
+            # One header line of `sql` bytes before the status headers.
+            return self.raw(b"HTTP/1.1 200 OK\r\nX-Padding: " + b"p" * int(sql) +
+                            b"\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\nrows")
+        if case == "stall":
+            # Half of the body, then nothing more while the connection stays open.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nContent-Length: 2000\r\n\r\n"
+                             + rows(1000))
+            self.wfile.flush()
+            time.sleep(100)
+            self.close_connection = True
+            return
         if case == "gzip":
             return self.reply(200, ok + [("Content-Encoding", "gzip")], gzip.compress(sql.encode("utf-8")))
         if case == "redirect":
