@@ -298,7 +298,8 @@ int ACAD_TEXT::WriteR12(DxfWriter& out) {
     WriteDxfPoint(out, alignPoint, '1', 2);
     out.Real(" 41", widthFactor, 2);
     out.Int(" 72", hAlign);
-    if (vAlign != 0 && vAlign != 1) out.Int(" 73", vAlign);
+    // 73 is left out only at its default, baseline (0).
+    if (vAlign != 0) out.Int(" 73", vAlign);
     out.Pair("  1", EncodeDxfText(text));
     out.Pair("  7", style);
     out.Real(" 50", rotation, 2);
@@ -320,7 +321,7 @@ int ACAD_TEXT::WriteR2000(DxfWriter& out) {
         WriteDxfPoint(out, alignPoint, '1', 6);
     }
     out.Pair("100", "AcDbText");
-    if (vAlign != 0 && vAlign != 1) out.Int(" 73", vAlign);
+    if (vAlign != 0) out.Int(" 73", vAlign);
     WriteXData(out);
     return 1;
 }

@@ -549,7 +549,6 @@ int ACAD_HATCH::ReadDxf(DxfReader& in) {
 
 int ACAD_HATCH::Write(DxfWriter& out, int decimals, bool r2000) {
     out.Pair("  0", "HATCH");
-    WriteXData(out);
     out.Hex("  5", handle);
     if (r2000) {
         out.Hex("  330", handle + 1);
@@ -583,6 +582,9 @@ int ACAD_HATCH::Write(DxfWriter& out, int decimals, bool r2000) {
         out.Real(" 10", seedX[i], decimals);
         out.Real(" 20", seedY[i], decimals);
     }
+    // Extended data ends the record, as DXF has it; the reader takes it
+    // anywhere, so older saves that wrote it after the record's name read too.
+    WriteXData(out);
     return 1;
 }
 

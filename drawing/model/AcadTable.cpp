@@ -236,7 +236,14 @@ const IntVariable kIntVariables[] = {
 ACAD_DIMSTYLE::ACAD_DIMSTYLE() { handle = NewDxfHandle(); }
 
 int ACAD_DIMSTYLE::ReadDxf(DxfReader& in) {
-    return ReadDxfRecord(in, "DIMSTYLE", [&](int32_t& code, std::string_view& value) {
+    // A record that names no arrow block has DXF's default arrow, the closed
+    // filled one: R2000 and later writers leave group 5 out for it. The
+    // block of the styles this program makes is not taken for it.
+    std::string arrowBlocks[3] = {DIMBLK, DIMBLK1, DIMBLK2};
+    DIMBLK.clear();
+    DIMBLK1.clear();
+    DIMBLK2.clear();
+    const int result = ReadDxfRecord(in, "DIMSTYLE", [&](int32_t& code, std::string_view& value) {
         if (code == 2) {
             SetDxfField(name, value, kNameBytes);
             return true;
@@ -262,6 +269,13 @@ int ACAD_DIMSTYLE::ReadDxf(DxfReader& in) {
             }
         return true;
     });
+    if (result == 0) {
+        // Not a DIMSTYLE record: the record keeps what it held.
+        DIMBLK = std::move(arrowBlocks[0]);
+        DIMBLK1 = std::move(arrowBlocks[1]);
+        DIMBLK2 = std::move(arrowBlocks[2]);
+    }
+    return result;
 }
 
 void ACAD_DIMSTYLE::WriteBody(DxfWriter& out) const {

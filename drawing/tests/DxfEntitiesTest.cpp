@@ -112,8 +112,33 @@ TEST(DxfEntities, TextR12FormAndJustification) {
     EXPECT_EQ(R12Of(text), Lines({"  0", "TEXT", "  8", "0", " 10", "0.00", " 20", "0.00", " 30", "0.00", " 40", "0.20",
                                   " 11", "0.00", " 21", "0.00", " 31", "0.00", " 41", "0.75", " 72", "1", " 73", "2",
                                   "  1", "A", "  7", "STANDARD", " 50", "0.00"}));
-    text.vAlign = 1;
-    EXPECT_FALSE(Contains(R12Of(text), " 73"));
+}
+
+TEST(DxfEntities, EveryVerticalAlignmentIsSavedAndReadBack) {
+    // 73: 0 baseline (the default, left out), 1 bottom, 2 middle, 3 top.
+    for (int32_t hAlign : {0, 1}) {
+        for (int32_t vAlign : {0, 1, 2, 3}) {
+            for (bool r12 : {true, false}) {
+                SCOPED_TRACE(std::string(r12 ? "R12" : "R2000") + " horizontal " + std::to_string(hAlign) +
+                             " vertical " + std::to_string(vAlign));
+                ACAD_TEXT text;
+                text.text = "A";
+                text.hAlign = hAlign;
+                text.vAlign = vAlign;
+                text.alignPoint = {4.0, 5.0, 0.0};
+                const std::string form = r12 ? R12Of(text) : R2000Of(text);
+                EXPECT_EQ(Contains(form, " 73\n"), vAlign != 0);
+                DxfReader in(form);
+                ACAD_TEXT back;
+                ASSERT_EQ(back.ReadDxf(in), 1);
+                EXPECT_EQ(back.vAlign, vAlign);
+                EXPECT_EQ(back.hAlign, hAlign);
+                if (r12 || hAlign != 0 || vAlign != 0) {
+                    EXPECT_EQ(back.alignPoint.x, 4.0);
+                }
+            }
+        }
+    }
 }
 
 TEST(DxfEntities, TextR2000LeavesOutWhatIsZero) {
@@ -123,8 +148,6 @@ TEST(DxfEntities, TextR2000LeavesOutWhatIsZero) {
     std::string form = R2000Of(text);
     EXPECT_FALSE(Contains(form, " 72\n"));
     EXPECT_TRUE(Contains(form, " 11\n0.000000\n 21\n0.000000\n 31\n0.000000\n100\nAcDbText\n 73\n2\n"));
-    text.vAlign = 1;
-    EXPECT_FALSE(Contains(R2000Of(text), " 73\n"));
     text.vAlign = 0;
     text.widthFactor = 0.0;
     form = R2000Of(text);

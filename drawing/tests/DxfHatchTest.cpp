@@ -186,9 +186,11 @@ TEST_F(DxfTest, HatchRecordForms) {
     hatch->handle = 0x300;
     hatch->SetExValue1(7);
     const std::string r2000 = R2000Of(*hatch);
-    EXPECT_TRUE(r2000.starts_with(Lines({"  0", "HATCH", "1001", "RAVEVO", "1000", "RKEX", "1002", "{", "1071", "7",
-                                         "1002", "}", "  5", "300", "  330", "301", "100", "AcDbEntity", "  8", "0",
+    EXPECT_TRUE(r2000.starts_with(Lines({"  0", "HATCH", "  5", "300", "  330", "301", "100", "AcDbEntity", "  8", "0",
                                          " 62", "256", "100", "AcDbHatch", " 10", "0.000000"})));
+    // The extended data ends the record.
+    EXPECT_TRUE(r2000.ends_with(Lines({" 98", "0", "1001", "RAVEVO", "1000", "RKEX", "1002", "{", "1071", "7", "1002",
+                                       "}"})));
     EXPECT_TRUE(Contains(r2000, Lines({" 91", "1", " 92", "2", " 72", "1", " 73", "1", " 93", "4", " 10", "0.000000",
                                        " 20", "0.000000", " 42", "0.000000", " 10", "10.000000"})));
     EXPECT_TRUE(Contains(r2000, Lines({" 97", "0", " 75", "1", " 76", "1", " 52", "0.000000", " 41", "1.000000", " 77",
@@ -199,6 +201,8 @@ TEST_F(DxfTest, HatchRecordForms) {
     const std::string r12 = R12Of(*hatch);
     EXPECT_TRUE(Contains(r12, Lines({"  5", "302", "100", "AcDbEntity"})));
     EXPECT_TRUE(Contains(r12, Lines({" 45", "0.00", " 46", "0.50"})));
+    EXPECT_TRUE(r12.ends_with(Lines({" 98", "0", "1001", "RAVEVO", "1000", "RKEX", "1002", "{", "1071", "7", "1002",
+                                     "}"})));
     EXPECT_EQ(hatch->handle, 0x303u);
     hatch->exportFlag = 0;
     EXPECT_EQ(R12Of(*hatch), "");

@@ -1007,3 +1007,130 @@ TEST_F(DxfTest, DamagedTextsOfEveryCodePageAreReadSafely) {
         }
     }
 }
+
+// ---- saves that other programs read ------------------------------------------------
+
+TEST_F(DxfTest, HatchesSaveTheirExtendedDataAtTheEndOfTheirRecord) {
+    // Two solid hatches with RKEX values: the first as older saves of this
+    // program wrote them (right after the record's name), the second as DXF
+    // has it (at the end of the record). Both are read; the saves of either
+    // form write the values at the end, where other programs look for them,
+    // and read back the same.
+    auto hatch = [](const char* handle, const std::string& head, const std::string& tail, const char* seedX) {
+        return Lines({"  0", "HATCH"}) + head + Lines({"  5"}) + handle + "\n" +
+               Lines({"330", "1F", "100", "AcDbEntity", "  8", "0", " 62", "3", "100", "AcDbHatch", " 10", "0.0",
+                      " 20", "0.0", " 30", "0.0", "210", "0.0", "220", "0.0", "230", "1.0", "  2", "SOLID", " 70",
+                      "1", " 71", "0", " 91", "1", " 92", "2", " 72", "0", " 73", "1", " 93", "3", " 10", "0.0",
+                      " 20", "0.0", " 10", "4.0", " 20", "0.0", " 10", "4.0", " 20", "3.0", " 97", "0", " 75", "0",
+                      " 76", "1", " 98", "1", " 10"}) +
+               seedX + "\n" + Lines({" 20", "1.0"}) + tail;
+    };
+    auto rkex = [](const char* first, const char* second) {
+        return Lines({"1001", "RAVEVO", "1000", "RKEX", "1002", "{", "1071"}) + first + "\n" + Lines({"1071"}) +
+               second + "\n" + Lines({"1002", "}"});
+    };
+    const std::string entities =
+        hatch("2A", rkex("7", "8"), "", "1.0") + hatch("2B", "", rkex("9", "10"), "2.0");
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, r2000File("ANSI_1252", "", "", entities)), 1);
+    struct Held {
+        uint32_t ex1, ex2;
+        double seedX;
+    };
+    const Held held[] = {{7, 8, 1.0}, {9, 10, 2.0}};
+    auto expectHeld = [&](DXF& d) {
+        ASSERT_EQ(d.entities.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const auto& h = entityAs<ACAD_HATCH>(d, i);
+            EXPECT_EQ(h.exValue1, held[i].ex1);
+            EXPECT_EQ(h.exValue2, held[i].ex2);
+            EXPECT_EQ(h.color, 3);
+            EXPECT_EQ(h.boundary.polyline.x, (std::vector<double>{0.0, 4.0, 4.0}));
+            EXPECT_EQ(h.boundary.polyline.y, (std::vector<double>{0.0, 0.0, 3.0}));
+            EXPECT_EQ(h.seedX, std::vector<double>{held[i].seedX});
+            EXPECT_EQ(h.seedY, std::vector<double>{1.0});
+        }
+    };
+    expectHeld(drawing);
+
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& text, DXF& back,
+                                                        const std::string& path) {
+        saved.push_back(path);
+        // Each HATCH record ends with its extended data.
+        std::size_t records = 0;
+        for (std::size_t at = text.find("\n  0\nHATCH\n"); at != std::string::npos;
+             at = text.find("\n  0\nHATCH\n", at + 1)) {
+            const std::size_t end = text.find("\n  0\n", at + 1);
+            ASSERT_NE(end, std::string::npos);
+            const std::string record = text.substr(at + 1, end - at);
+            const char* ending = r12 ? "\n 98\n1\n 10\n%s\n 20\n1.00\n1001\nRAVEVO\n" :
+                                       "\n 98\n1\n 10\n%s\n 20\n1.000000\n1001\nRAVEVO\n";
+            std::string seeds = ending;
+            seeds.replace(seeds.find("%s"), 2, r12 ? (records == 0 ? "1.00" : "2.00")
+                                                   : (records == 0 ? "1.000000" : "2.000000"));
+            EXPECT_TRUE(Contains(record, seeds)) << record;
+            EXPECT_TRUE(record.ends_with("1002\n}\n")) << record;
+            ++records;
+        }
+        EXPECT_EQ(records, 2u);
+        expectHeld(back);
+    });
+    const auto rejected = ezdxfRejected(saved);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
+TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
+    // ezdxf's R2000 file has the dimension style SITE with the default
+    // arrow: its writer leaves group 5 (DIMBLK) out. Read, the style names
+    // no block, so the dimensions made with it get filled arrows, and the
+    // saves name no block the drawing lacks (ezdxf can write them again).
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(drawing.ReadDxfFile(dataFile("dimstyle_without_arrow_block_r2000.dxf").c_str()), 1);
+    const int site = drawing.FindDimStyleIndex("SITE");
+    ASSERT_GE(site, 0);
+    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMBLK, "");
+    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXT, 2.5);
+    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMASZ, 1.5);
+    // The text style is not read (the file gives its handle); the file's
+    // own is "Standard".
+    drawing.dimStyles[std::size_t(site)].DIMTXSTY = "Standard";
+    ACAD_DIMENSION* dimension = drawing.AddDimension("SITE", 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, "10", 0, 0, 0, 10, 0, 0,
+                                                     0, 0, 0, 0, 0, 0, 100, 0, 1, 1, "TC", "0", "BYLAYER", "BYLAYER");
+    ASSERT_NE(dimension, nullptr);
+    ACAD_BLOCK* block = drawing.FindBlockByName(dimension->blockName.c_str());
+    ASSERT_NE(block, nullptr);
+    std::vector<int> types;
+    for (const auto& entity : block->entities) types.push_back(entity->GetType());
+    EXPECT_EQ(types, (std::vector<int>{kAcadLine, kAcadLine, kAcadLine, kAcadText, kAcadSolid, kAcadSolid}));
+
+    // The styles this program makes keep the tick block they name, and a
+    // record that names a block keeps it when read.
+    ACAD_DIMSTYLE fresh;
+    EXPECT_EQ(fresh.DIMBLK, "ARCHITECTURE");
+    ASSERT_EQ(drawing.AddArrowBlock("ARCHITECTURE", 0.5, 2, 0, 0, 0, 0, 0, "0", "BYLAYER", "BYLAYER"), 1);
+    ASSERT_NE(drawing.AddDimStyle("TICKS", 0, 2, 0, 0.7, 1, 0, "STANDARD", 3, "ARCHITECTURE", 100, 1, 1, 7), nullptr);
+
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    saveInBothFormsAndReadBack(drawing, out.text(), [&](bool, const std::string& text, DXF& back,
+                                                        const std::string& path) {
+        saved.push_back(path);
+        EXPECT_TRUE(Contains(text, "AcDbDimStyleTableRecord\n  2\nSITE\n 70\n0\n  3\n\n  4\n\n  5\n\n") ||
+                    Contains(text, "\nDIMSTYLE\n  2\nSITE\n 70\n0\n  3\n\n  4\n\n  5\n\n"));
+        const int backSite = back.FindDimStyleIndex("SITE");
+        const int backTicks = back.FindDimStyleIndex("TICKS");
+        ASSERT_GE(backSite, 0);
+        ASSERT_GE(backTicks, 0);
+        EXPECT_EQ(back.dimStyles[std::size_t(backSite)].DIMBLK, "");
+        EXPECT_EQ(back.dimStyles[std::size_t(backTicks)].DIMBLK, "ARCHITECTURE");
+    });
+    const auto rejected = ezdxfRejected(saved, true);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}

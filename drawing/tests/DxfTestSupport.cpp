@@ -137,22 +137,28 @@ int ezdxfCheck(const std::filesystem::path& file) {
     return rejected->empty() ? 0 : 1;
 }
 
-std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files) {
+std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files, bool resave) {
     static const char kScript[] =
-        "import sys\n"
+        "import io, sys\n"
         "try:\n"
         "    import ezdxf\n"
         "except ImportError:\n"
         "    sys.exit(77)\n"
+        "resave = sys.argv[2] == 'resave'\n"
         "with open(sys.argv[1], 'w') as out:\n"
-        "    for path in sys.argv[2:]:\n"
+        "    for path in sys.argv[3:]:\n"
         "        try:\n"
-        "            auditor = ezdxf.readfile(path).audit()\n"
+        "            doc = ezdxf.readfile(path)\n"
+        "            auditor = doc.audit()\n"
         "            for error in auditor.errors:\n"
         "                out.write('%s: %s\\n' % (path, getattr(error, 'message', error)))\n"
+        "            if resave:\n"
+        "                doc.write(io.StringIO())\n"
         "        except Exception as error:\n"
         "            out.write('%s: %s\\n' % (path, error))\n";
-    const EzdxfRun run = runEzdxfScript(kScript, files);
+    std::vector<std::filesystem::path> arguments = {resave ? "resave" : "read"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const EzdxfRun run = runEzdxfScript(kScript, arguments);
     if (!run.installed) return std::nullopt;
     if (!run.ended) return std::vector<std::string>{"ezdxf did not run to its end"};
     std::vector<std::string> rejected;

@@ -89,7 +89,10 @@ int ezdxfCheck(const std::filesystem::path& file);
 
 // Runs ezdxf's reader and audit on each file in one run: the files ezdxf
 // rejects, each with its first error; nothing when ezdxf is not installed.
-std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files);
+// With `resave`, ezdxf also writes each drawing it read (to memory), which
+// refuses what its reader lets pass, such as a style naming a missing block.
+std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files,
+                                                      bool resave = false);
 
 // The text with its carriage returns removed.
 std::string lf(std::string text);
