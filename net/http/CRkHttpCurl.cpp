@@ -82,8 +82,24 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 // Takes each delivered piece and keeps nothing (a reply that has no result file).
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// Called by libcurl each time the transfer's request is about to go out on a
+// connection. libcurl sends the request again by itself, on a fresh
+// connection, when the kept connection it went out on closes (or fails a
+// send) before any reply byte: the server may have read it and carried it
+// out (an insert, an upload) before it closed, and would then get it twice.
+// So the request goes out once; a second start fails the transfer as one
+// that got no answer. `user` counts the starts of the transfer.
+int StartRequestOnce(void* user, char*, char*, int, int) {
+    int& starts = *static_cast<int*>(user);
+    if (++starts == 1) return CURL_PREREQFUNC_OK;
+    LogPrint(1, "  ####  CRkHttpCurl: the connection closed before any reply; the request is not sent again");
+    return CURL_PREREQFUNC_ABORT;
+}
+
 // The options every transfer sets after the reset.
-void SetCommonOptions(CURL* handle, const std::string& url, const HeaderList& headers) {
+void SetCommonOptions(CURL* handle, const std::string& url, const HeaderList& headers, int& starts) {
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, StartRequestOnce);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &starts);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, CRkHttpCurl::kConnectTimeoutSeconds);
@@ -175,8 +191,9 @@ int CRkHttpCurl::Get(const std::string& url, long& status, std::string& body) {
     LogPrint(3, "_________CRkHttpCurl::Get BEGIN___________");
     int nRet = -2;
     HeaderList headers;
+    int starts = 0;
     if (headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token) && StartTransfer()) {
-        SetCommonOptions(m_handle, url, headers);
+        SetCommonOptions(m_handle, url, headers, starts);
         curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "Get");
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
@@ -191,8 +208,9 @@ int CRkHttpCurl::PostLogin(const std::string& url, const std::string& postBody, 
     LogPrint(3, "_________CRkHttpCurl::Post[LOGIN] BEGIN___________");
     int nRet = -2;
     HeaderList headers;
+    int starts = 0;
     if (AddJsonHeaders(headers) && StartTransfer()) {
-        SetCommonOptions(m_handle, url, headers);
+        SetCommonOptions(m_handle, url, headers, starts);
         SetPostOptions(m_handle, postBody, headerText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
@@ -210,6 +228,7 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
     ResultSink sink;
     int& fd = sink.fd;
     HeaderList headers;
+    int starts = 0;
     bool ready = m_share && AddJsonHeaders(headers) && headers.Add("Authorization: Bearer " + m_token) &&
                  (compress != 1 || headers.Add("Accept-Encoding: gzip,deflate"));
     if (ready && !resultFile.empty()) {
@@ -221,7 +240,7 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
         }
     }
     if (ready && StartTransfer()) {
-        SetCommonOptions(m_handle, url, headers);
+        SetCommonOptions(m_handle, url, headers, starts);
         SetPostOptions(m_handle, postBody, headerText);
         if (fd >= 0) {
             // Large pieces: a result of many megabytes then takes few reads and writes.

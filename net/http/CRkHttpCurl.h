@@ -17,7 +17,10 @@ typedef void CURLSH;
 // the shared cache is never used by two transfers at once.
 //
 // Every transfer: no signals, connection time-out 30 s, whole transfer 60 s,
-// no redirects, plain HTTP(S) only. Reply headers and bodies collected into
+// no redirects, plain HTTP(S) only, and its request goes out once: a kept
+// connection that closes before any reply byte fails the transfer (the
+// server may have carried the request out) instead of libcurl sending the
+// request again on a fresh connection. Reply headers and bodies collected into
 // texts are capped at kMaxCollectedBytes, result files at kMaxResultFileBytes;
 // a longer reply fails the transfer.
 class CRkHttpCurl {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 using webrelaytest::NginxFrontServer;
@@ -187,6 +188,46 @@ TEST_F(RealHttpPeerTest, KeptConnectionsAreReusedAndRenewedWhenTheServerEndsThem
     ASSERT_EQ(after.result, 0);
     EXPECT_GT(after.opResult, closing.opResult);
     EXPECT_TRUE(ReadFile(TempPath("5.txt")) == PythonHttpPeer::ResultRows(10));
+}
+
+TEST_F(RealHttpPeerTest, ARequestWhoseKeptConnectionDiesBeforeTheReplyIsSentOnceAndFails) {
+    // The server reads the request that comes on the kept connection and
+    // closes it without a reply byte. It may have carried the request out
+    // already (an insert, an upload), so the request must not reach it a
+    // second time on a fresh connection: the call fails as a transfer that
+    // got no answer does.
+    const struct {
+        const char* request;
+        int failure;  // the result of the failed call
+    } cases[] = {
+        {"insert", -1},
+        {"usertype", -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        LogInToPeer();
+        ASSERT_EQ(Ask("dropnext", "", TempPath("armed.txt")).result, 0);
+        const std::size_t boxesBefore = Messages().size();
+        const std::string file = TempPath(std::string(c.request) + ".txt");
+        if (std::string_view(c.request) == "usertype") {
+            std::string userType;
+            EXPECT_EQ(AskUserType(userType), c.failure);
+            EXPECT_EQ(userType, "") << "nothing is appended to the reply";
+        } else {
+            const PeerDbReply reply = Ask(c.request, "insert into t values (1)", file);
+            EXPECT_EQ(reply.result, c.failure);
+            EXPECT_EQ(reply.status, "") << "nothing is appended to the reply";
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        EXPECT_EQ(Messages().size(), boxesBefore + 1) << "the failed transfer's message box";
+        const PeerDbReply seen = Ask("seen", "", TempPath("seen.txt"));
+        ASSERT_EQ(seen.result, 0);
+        EXPECT_EQ(seen.opResult, 1) << "requests that reached the server";
+        // The slot goes on with the next request.
+        const PeerDbReply next = Ask("length", "3", TempPath("next.txt"));
+        ASSERT_EQ(next.result, 0);
+        EXPECT_TRUE(ReadFile(TempPath("next.txt")) == PythonHttpPeer::ResultRows(3));
+    }
 }
 
 TEST_F(RealHttpPeerTest, AReplyCutShortRedirectedOrRefusedIsAFailureAndLeavesNoFile) {

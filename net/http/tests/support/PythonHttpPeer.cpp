@@ -21,6 +21,12 @@ parent = os.getppid()
 TOKEN = "real-peer-token"
 lock = threading.Lock()
 counter = [0]
+# Armed by a "dropnext" request: the next request that arrives on a kept
+# connection (one that served a request before) is read and left unanswered,
+# its connection closed. `since_armed` counts the requests that arrive after
+# the arming, the dropped one included; a "seen" request answers it.
+armed = [False]
+since_armed = [0]
 
 def rows(n):
     block = bytes(range(256))
@@ -36,15 +42,32 @@ class Handler(BaseHTTPRequestHandler):
     def setup(self):
         super().setup()
         self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.served = 0
         with lock:
             counter[0] += 1
             self.number = counter[0]
 
+    # Counts the request just read; true when it is the armed one to drop,
+    # which is then left unanswered and its connection closed.
+    def dropped(self, counted=True):
+        kept = self.served > 0
+        self.served += 1
+        with lock:
+            if counted:
+                since_armed[0] += 1
+            if not (counted and armed[0] and kept):
+                return False
+            armed[0] = False
+        self.close_connection = True
+        return True
+
     def read_body(self):
         return self.rfile.read(int(self.headers.get("Content-Length", "0")))
 
-    # Bytes as they are, then the connection closes; `pace` seconds between bytes.
-    def raw(self, data, pace=0.0):
+    # Bytes as they are, `pace` seconds between bytes. A reply whose body has
+    # a length or chunks leaves the connection open for the next request
+    # (`kept`), as a server that keeps connections does; any other closes it.
+    def raw(self, data, pace=0.0, kept=False):
         if pace:
             for i in range(len(data)):
                 self.wfile.write(data[i:i + 1])
@@ -53,7 +76,7 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.wfile.write(data)
         self.wfile.flush()
-        self.close_connection = True
+        self.close_connection = not kept
 
     # Bytes as they are, then the connection is reset (no orderly close).
     def reset(self, data):
@@ -81,6 +104,14 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         data = self.read_body()
+        case = ""
+        if self.path == "/api/RkDbOp/FillStream":
+            try:
+                case = json.loads(data.decode("utf-8")).get("strDbName", "")
+            except ValueError:
+                pass
+        if self.dropped(case not in ("dropnext", "seen")):
+            return
         if self.path == "/api/Account/Login":
             return self.login(json.loads(data.decode("latin-1")))
         if self.path == "/api/RkDbOp/Redirected":
@@ -94,6 +125,8 @@ class Handler(BaseHTTPRequestHandler):
 
     # The user-type query's method token is "Get", which names this handler.
     def do_Get(self):
+        if self.dropped():
+            return
         if self.path != "/api/Account/GetUserType":
             return self.reply(404, [], b"")
         if self.headers.get("Authorization") != "Bearer " + TOKEN:
@@ -108,7 +141,8 @@ class Handler(BaseHTTPRequestHandler):
             # An interim reply with a verdict of its own before the real one.
             body = json.dumps({"AccessToken": TOKEN, "UserId": "U8", "Password": request["Password"]}).encode()
             return self.raw(b"HTTP/1.1 103 Early Hints\r\nOpStatus: ERROR_EARLY\r\n\r\n"
-                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body),
+                            kept=True)
         if request.get("UserName") != "u" or request.get("nSubSystemId") != 7:
             return self.reply(200, [("opstatus", "  ERROR_USER ")], b"{}")
         body = json.dumps({"AccessToken": TOKEN, "UserId": "U7", "Password": request["Password"]}).encode()
@@ -135,10 +169,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.raw(b"HTTP/1.0 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 5\r\n\r\n" + rows(int(sql)))
         if case == "folded":
             return self.raw(b"HTTP/1.1 200 OK\r\nX-Note: first\r\n OpStatus: FAKE\r\nopstatus:   SUCCESS  \r\n"
-                            b"OPRESULT:\r\n\t 42\r\nContent-Length: 4\r\n\r\nrows")
+                            b"OPRESULT:\r\n\t 42\r\nContent-Length: 4\r\n\r\nrows", kept=True)
         if case == "slow":
             return self.raw(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 8\r\nContent-Length: 20\r\n\r\n"
-                            + rows(20), pace=0.004)
+                            + rows(20), pace=0.004, kept=True)
         if case == "cut":
             head = b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nContent-Length: 100000\r\n\r\n"
             return self.raw(head + rows(30000))
@@ -150,7 +184,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.raw(b"HTTP/1.1 100 Continue\r\n\r\n"
                             b"HTTP/1.1 103 Early Hints\r\nOpStatus: EARLY\r\nOpResult: 1\r\n"
                             b"Content-Encoding: gzip\r\nLink: </rows.css>; rel=preload\r\n\r\n"
-                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\nrows")
+                            b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\nrows",
+                            kept=True)
         if case == "chunkext":
             # Chunk extensions, a last chunk with an extension and trailer
             # fields (one of them named like a header the reply already has),
@@ -158,7 +193,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.raw(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nTrailer: X-Rows, OpResult\r\n"
                             b"Transfer-Encoding: chunked\r\n\r\n"
                             b"4;name=value\r\nrows\r\n3 ; q=\"a;b\"\r\n123\r\n0;last\r\nX-Rows: 7\r\nOpResult: 99\r\n\r\n",
-                            pace=0.002)
+                            pace=0.002, kept=True)
         if case == "excess":
             # Four bytes more than announced, shaped as a reply of their own, on a kept connection.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\n"
@@ -174,7 +209,7 @@ class Handler(BaseHTTPRequestHandler):
         if case == "longheader":
             # One header line of `sql` bytes before the status headers.
             return self.raw(b"HTTP/1.1 200 OK\r\nX-Padding: " + b"p" * int(sql) +
-                            b"\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\nrows")
+                            b"\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\nContent-Length: 4\r\n\r\nrows", kept=True)
         if case == "stall":
             # Half of the body, then nothing more while the connection stays open.
             self.wfile.write(b"HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 1\r\nContent-Length: 2000\r\n\r\n"
@@ -183,6 +218,15 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(100)
             self.close_connection = True
             return
+        if case == "dropnext":
+            with lock:
+                armed[0] = True
+                since_armed[0] = 0
+            return self.reply(200, ok, b"armed")
+        if case == "seen":
+            with lock:
+                seen = since_armed[0]
+            return self.reply(200, [("OpStatus", "SUCCESS"), ("OpResult", str(seen))], b"seen")
         if case == "gzip":
             return self.reply(200, ok + [("Content-Encoding", "gzip")], gzip.compress(sql.encode("utf-8")))
         if case == "redirect":

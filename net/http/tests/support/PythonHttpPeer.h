@@ -17,7 +17,10 @@ namespace webrelaytest {
 // requests need that token and answer by their database name (see the
 // script: "length", "chunked", "close", "http10", "folded", "slow", "cut",
 // "cutchunked", "gzip", "redirect", "expect", "error"), their statement
-// giving a size where one is needed. The result rows of n bytes are
+// giving a size where one is needed. "dropnext" arms the server to read
+// the next request that comes on a kept connection and close that
+// connection without answering; "seen" answers in OpResult how many requests
+// arrived since the arming. The result rows of n bytes are
 // ResultRows(n). A kept connection that stays idle for `idleSeconds` is
 // closed by the server. The server ends with the object, and by itself when
 // the test process is gone.
