@@ -265,6 +265,40 @@ TEST_F(DocumentClientTest, ShutdownWithOpenDocumentsLeavesNoWorker) {
     EXPECT_LE(threadCountDownTo(before), before);
 }
 
+// The exit starts while a document's redraw worker is inside a frame whose
+// key handler hands the working database's changes to the scene (the
+// document took that database and does not own it): the worker is stopped,
+// and its frame ends, before the database is deleted.
+TEST_F(DocumentClientTest, ShutdownStopsEveryWorkerBeforeDeletingTheDatabaseItDrawsFrom) {
+    HvApDocument* document = newDocument();
+    HvDbDatabase* database = workingDatabase();
+    ASSERT_EQ(document->database(), database);
+    addBox();
+    HvRxDocWorkerRecord* record = client()->workerRecord();
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> databaseKept{false};
+    std::atomic<bool> handedOver{false};
+    world().frameHandler = [&] {
+        if (std::this_thread::get_id() == uiThread || entered.exchange(true)) return;
+        HvFrameDrawingScope drawing;
+        // The handler is still busy when the exit asks this worker to stop.
+        world().waitFor([&] { return record->stopRequested(); });
+        databaseKept = workingDatabase() == database;
+        // The box's record is still pending: the hand-over reads the database.
+        if (database->ImpDatabase()->hasPending()) HvUpdateElementEffect(database);
+        handedOver = true;
+    };
+    client()->wake();
+    ASSERT_TRUE(world().waitFor([&] { return entered.load(); }));
+
+    hvUninitialize();
+    mStarted = false;
+    world().frameHandler = nullptr;
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(databaseKept) << "the working database was deleted under the worker's frame";
+}
+
 TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {
     const std::size_t before = threadCount();
     auto* own = new HvRxDocClient();
