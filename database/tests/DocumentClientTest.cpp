@@ -299,6 +299,51 @@ TEST_F(DocumentClientTest, ShutdownStopsEveryWorkerBeforeDeletingTheDatabaseItDr
     EXPECT_TRUE(databaseKept) << "the working database was deleted under the worker's frame";
 }
 
+// The C interface's set copies read the document client's sets while a
+// hand-over in a redraw worker's frame moves ids between them (as the scene
+// model does for every highlight it is handed): each copy is whole.
+TEST_F(DocumentClientTest, SetCopiesAreWholeWhileAFrameHandsHighlightsOver) {
+    constexpr int kBoxes = 32;
+    constexpr int kRounds = 300;
+    world().keepDocumentSets = true;
+    newDocument();
+    std::vector<DbObjectId> ids;
+    for (int i = 0; i < kBoxes; ++i) ids.push_back(addBox(RkGePoint(i, 0, 0), RkGePoint(i + 1, 1, 1))->objectId());
+    HvUpdateElementEffect(nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread frame([&] {
+        HvFrameDrawingScope drawing;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const DbObjectId& id : ids) {
+                RkDbObject* object = nullptr;
+                if (hvdbOpenRkDbEntity(object, id, KtDb::kForWrite, false) != Vand::eOk) continue;
+                const RkDbEntity* entity = RkDbEntity::cast(object);
+                if (round % 2 == 0) entity->highlight(); else entity->unhighlight();
+                object->close();
+            }
+            HvUpdateElementEffect(nullptr);
+        }
+        done = true;
+    });
+    int copies = 0;
+    bool whole = true;
+    HvDbObjectIdArray selected, unselected;
+    while (!done && whole) {
+        whole = acedGetCurrentSelectionSet(selected) == Vand::eOk &&
+                acedGetCurrentUnSelectionSet(unselected) == Vand::eOk && selected.length() <= kBoxes &&
+                unselected.length() <= kBoxes;
+        ++copies;
+    }
+    frame.join();
+    EXPECT_TRUE(whole) << "after " << copies << " copies";
+    // The last round took every highlight away.
+    ASSERT_EQ(acedGetCurrentUnSelectionSet(unselected), Vand::eOk);
+    EXPECT_EQ(unselected.length(), kBoxes);
+    ASSERT_EQ(acedGetCurrentSelectionSet(selected), Vand::eOk);
+    EXPECT_EQ(selected.length(), 0);
+}
+
 TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {
     const std::size_t before = threadCount();
     auto* own = new HvRxDocClient();
