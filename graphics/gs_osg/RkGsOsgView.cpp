@@ -118,18 +118,41 @@ int RkGsOsgView::setViewCentre(const RkGePoint& centre) {
 }
 
 RkGePoint* RkGsOsgView::eye(RkGePoint& eye) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     eye = mEye;
     return &eye;
 }
 
 RkGePoint* RkGsOsgView::target(RkGePoint& target) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     target = mTarget;
     return &target;
 }
 
 RkGeVector* RkGsOsgView::upVector(RkGeVector& up) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     up = mUp;
     return &up;
+}
+
+double RkGsOsgView::getViewValue1() {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    return mFieldWidth;
+}
+
+double RkGsOsgView::getViewValue2() {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    return mFieldHeight;
+}
+
+void RkGsOsgView::setViewValue1(double value) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    mFieldWidth = value;
+}
+
+void RkGsOsgView::setViewValue2(double value) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    mFieldHeight = value;
 }
 
 int RkGsOsgView::startRendering() {
@@ -150,7 +173,12 @@ void RkGsOsgView::update() {
     syncCameraState();
 }
 
-int RkGsOsgView::home(double) { return mKernel ? mKernel->zoomAll() : 0; }
+int RkGsOsgView::home(double) {
+    if (!mKernel) return 0;
+    // The manipulator moves: not while a frame reads or moves it.
+    HvSceneChangeScope drawingHeld;
+    return mKernel->zoomAll();
+}
 
 void RkGsOsgView::attachModel(RkGsModel* model) {
     auto* osgModel = dynamic_cast<RkGsOsgModel*>(model);
@@ -200,11 +228,15 @@ void RkGsOsgView::centerOnPoint(double x, double y, double z) {
 
 void RkGsOsgView::setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) {
     const double values[6] = {left, right, bottom, top, zNear, zFar};
-    for (int i = 0; i < 6; ++i) mFrustum[i] = values[i];
+    {
+        std::lock_guard<std::mutex> lock(mCameraStateMutex);
+        for (int i = 0; i < 6; ++i) mFrustum[i] = values[i];
+    }
     applyFrustum();
 }
 
 void RkGsOsgView::frustum(double& left, double& right, double& bottom, double& top, double& zNear, double& zFar) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     left = mFrustum[0];
     right = mFrustum[1];
     bottom = mFrustum[2];
@@ -214,7 +246,9 @@ void RkGsOsgView::frustum(double& left, double& right, double& bottom, double& t
 }
 
 void RkGsOsgView::applyFrustum() {
-    if (mKernel) mKernel->postFrustumEvent(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4], mFrustum[5]);
+    double values[6];
+    frustum(values[0], values[1], values[2], values[3], values[4], values[5]);
+    if (mKernel) mKernel->postFrustumEvent(values[0], values[1], values[2], values[3], values[4], values[5]);
     update();
 }
 
@@ -405,8 +439,11 @@ void RkGsOsgView::setViewArea(double x0, double y0, double x1, double y1) {
     mArea[1] = static_cast<int>(y0);
     mArea[2] = static_cast<int>(x1);
     mArea[3] = static_cast<int>(y1);
-    mFieldWidth = mArea[2] - mArea[0];
-    mFieldHeight = mArea[3] - mArea[1];
+    {
+        std::lock_guard<std::mutex> lock(mCameraStateMutex);
+        mFieldWidth = mArea[2] - mArea[0];
+        mFieldHeight = mArea[3] - mArea[1];
+    }
     createKernelWhenMissing();
     mKernel->setViewArea(mArea[0], mArea[1], mArea[2], mArea[3]);
 }
@@ -476,7 +513,11 @@ int RkGsOsgView::resumeRendering() {
 
 bool RkGsOsgView::syncCameraState() {
     if (!mDevice || !mKernel) return false;
+    // Within a frame this thread holds the kernel's frame lock already.
+    std::unique_lock<std::mutex> frame(mKernel->frameMutex(), std::defer_lock);
+    if (!HvFrameDrawingScope::active()) frame.lock();
     if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
+        std::lock_guard<std::mutex> lock(mCameraStateMutex);
         mFieldWidth = traits->width;
         mFieldHeight = traits->height;
     }
@@ -484,10 +525,13 @@ bool RkGsOsgView::syncCameraState() {
     if (!manipulator || !mKernel->cameraManipulatorIsMain()) return false;
     osg::Vec3d eye, centre, up;
     manipulator->getTransformation(eye, centre, up);
+    double frustum[6];
+    mKernel->getCamera()->getProjectionMatrixAsFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4],
+                                                       frustum[5]);
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     mEye.set(eye.x(), eye.y(), eye.z());
     mTarget.set(centre.x(), centre.y(), centre.z());
     mUp.set(up.x(), up.y(), up.z());
-    mKernel->getCamera()->getProjectionMatrixAsFrustum(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4],
-                                                       mFrustum[5]);
+    for (int i = 0; i < 6; ++i) mFrustum[i] = frustum[i];
     return true;
 }
