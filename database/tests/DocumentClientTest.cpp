@@ -1,6 +1,7 @@
 #include "SceneTestSupport.h"
 #include "ThreadCount.h"
 
+#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvRxClient.h"
@@ -342,6 +343,38 @@ TEST_F(DocumentClientTest, SetCopiesAreWholeWhileAFrameHandsHighlightsOver) {
     EXPECT_EQ(unselected.length(), kBoxes);
     ASSERT_EQ(acedGetCurrentSelectionSet(selected), Vand::eOk);
     EXPECT_EQ(selected.length(), 0);
+}
+
+// The user-interface thread walks the working database's entities (the
+// panes' selection count does) while hand-overs in a redraw worker's frame
+// rebuild the database's entity list: every walk sees every entity.
+TEST_F(DocumentClientTest, EntityWalksAreWholeWhileAFrameHandsOver) {
+    constexpr int kBoxes = 64;
+    constexpr int kHandOvers = 2000;
+    newDocument();
+    for (int i = 0; i < kBoxes; ++i) addBox(RkGePoint(i, 0, 0), RkGePoint(i + 1, 1, 1));
+    HvUpdateElementEffect(nullptr);
+    HvDbDatabase* database = workingDatabase();
+
+    std::atomic<bool> done{false};
+    std::thread frame([&] {
+        HvFrameDrawingScope drawing;
+        for (int i = 0; i < kHandOvers; ++i) HvUpdateElementEffect(nullptr);
+        done = true;
+    });
+    int walks = 0;
+    int wrong = 0;
+    while (!done) {
+        HvDbBlockTableRecordIterator* iterator = nullptr;
+        ASSERT_EQ(database->newEntityIterator(iterator), Vand::eOk);
+        int count = 0;
+        for (; !iterator->done(); iterator->step()) ++count;
+        delete iterator;
+        if (count != kBoxes) ++wrong;
+        ++walks;
+    }
+    frame.join();
+    EXPECT_EQ(wrong, 0) << "of " << walks << " walks";
 }
 
 TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {

@@ -203,12 +203,18 @@ void RkGsOsgView::attachModel(RkGsModel* model) {
 
 void RkGsOsgView::zoomExtents(const RkGePoint& min, const RkGePoint& max) {
     if (!mKernel) return;
-    mKernel->zoomExtents(RkDbExtents(min, max));
+    {
+        // The manipulator moves: not while a frame reads or moves it.
+        HvSceneChangeScope drawingHeld;
+        mKernel->zoomExtents(RkDbExtents(min, max));
+    }
     update();
 }
 
 void RkGsOsgView::centerOnPoint(double x, double y, double z) {
     if (!mKernel || !mDevice || !mKernel->cameraManipulatorIsMain()) return;
+    // The camera is read and the manipulator moved: not while a frame moves them.
+    HvSceneChangeScope drawingHeld;
     auto* orbit = dynamic_cast<osgGA::OrbitManipulator*>(mKernel->getCameraManipulator());
     const osg::Camera* camera = mKernel->getCamera();
     if (!orbit || !camera->getViewport()) return;
