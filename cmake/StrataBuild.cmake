@@ -147,6 +147,9 @@ endif()
 # A shared object must resolve every symbol it uses at link time.
 add_link_options(-Wl,--no-undefined)
 
+if(STRATA_SANITIZE AND STRATA_TSAN)
+  message(FATAL_ERROR "STRATA_TSAN and STRATA_SANITIZE need build folders of their own")
+endif()
 if(STRATA_SANITIZE)
   # vptr checks are left out: plug-in modules define same-named classes with
   # hidden visibility, which the check would mistake for type confusion.
@@ -176,9 +179,6 @@ if(STRATA_SANITIZE)
   set(STRATA_TEST_DEBUG_FLAGS -O0 CACHE STRING
       "Optimisation flags of the test programs' own units in the sanitizer build")
 elseif(STRATA_TSAN)
-  if(STRATA_SANITIZE)
-    message(FATAL_ERROR "STRATA_TSAN and STRATA_SANITIZE need build folders of their own")
-  endif()
   # ThreadSanitizer, for hunting races by hand: it cannot share a process with
   # AddressSanitizer, and it is too slow for the suite. Qt, OpenSceneGraph and
   # the system libraries are not instrumented; scripts/tsan.supp names the

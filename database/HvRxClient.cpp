@@ -286,10 +286,10 @@ void hvInitialize(void* app) {
 
 void hvUninitialize() {
     HvRxClient* client = getHvRxClient();
-    // A redraw worker or wink timer may be inside a frame (a key or pick
-    // handler handing changes over) that works on the working database, the
-    // loggers or the documents: each ends before any of them goes. The
-    // documents themselves still go after message 2, below.
+    // A redraw worker may be inside a frame (a key or pick handler handing
+    // changes over) that works on the working database, the loggers or the
+    // documents: every worker ends, and the wink timers stop, before any of
+    // them goes. The documents themselves still go after message 2, below.
     client->stopDocWorkers();
     KtLogger::releaseLoggers();
     delete client->mWorkingDatabase;
