@@ -280,7 +280,10 @@ void RkGsOsgView::removeSkyBox() {
 }
 
 void RkGsOsgView::setCameraPathFile(const char* file) {
-    if (mKernel) mKernel->setCameraPathFile(file ? file : "");
+    if (!mKernel) return;
+    // The recorder's file name changes: not while a frame records into it.
+    HvSceneChangeScope drawingHeld;
+    mKernel->setCameraPathFile(file ? file : "");
 }
 
 void RkGsOsgView::startPathRecording() {
@@ -297,7 +300,10 @@ bool RkGsOsgView::cameraPathPoints(KtArray<RkGePoint>& points) {
 }
 
 void RkGsOsgView::loadTravelPath(const char* file) {
-    if (mKernel) mKernel->loadTravelPath(file ? file : "");
+    if (!mKernel) return;
+    // The follow handler's path is replaced: not while a frame follows it.
+    HvSceneChangeScope drawingHeld;
+    mKernel->loadTravelPath(file ? file : "");
 }
 
 void RkGsOsgView::writeTravelPath(const char* file, const char* text) {
