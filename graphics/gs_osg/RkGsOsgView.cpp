@@ -525,9 +525,6 @@ int RkGsOsgView::resumeRendering() {
 
 bool RkGsOsgView::syncCameraState() {
     if (!mDevice || !mKernel) return false;
-    // Within a frame this thread holds the kernel's frame lock already.
-    std::unique_lock<std::mutex> frame(mKernel->frameMutex(), std::defer_lock);
-    if (!HvFrameDrawingScope::active()) frame.lock();
     if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
         std::lock_guard<std::mutex> lock(mCameraStateMutex);
         mFieldWidth = traits->width;

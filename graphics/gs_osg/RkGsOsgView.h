@@ -188,9 +188,7 @@ public:
     // start result (0 also when there was nothing to resume).
     int resumeRendering();
     // Refreshes field size, eye, target, up and frustum from the device and
-    // the main manipulator; false without a device or manipulator. Outside a
-    // frame it waits for the kernel's frame in progress (another thread's
-    // frame moves the manipulator).
+    // the main manipulator; false without a device or manipulator.
     bool syncCameraState();
 
     RkVnOsgViewKernelGs* kernel() const { return mKernel.get(); }
