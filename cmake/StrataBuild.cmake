@@ -147,6 +147,9 @@ endif()
 # A shared object must resolve every symbol it uses at link time.
 add_link_options(-Wl,--no-undefined)
 
+if(STRATA_SANITIZE AND STRATA_TSAN)
+  message(FATAL_ERROR "STRATA_TSAN and STRATA_SANITIZE need build folders of their own")
+endif()
 if(STRATA_SANITIZE)
   # vptr checks are left out: plug-in modules define same-named classes with
   # hidden visibility, which the check would mistake for type confusion.
@@ -175,6 +178,15 @@ if(STRATA_SANITIZE)
   # template instantiation) and ran twice as long.
   set(STRATA_TEST_DEBUG_FLAGS -O0 CACHE STRING
       "Optimisation flags of the test programs' own units in the sanitizer build")
+elseif(STRATA_TSAN)
+  # ThreadSanitizer, for hunting races by hand: it cannot share a process with
+  # AddressSanitizer, and it is too slow for the suite. Qt, OpenSceneGraph and
+  # the system libraries are not instrumented; scripts/tsan.supp names the
+  # reports that lie wholly in them.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=thread)
+  set(STRATA_TEST_SANITIZER_FLAGS)
+  set(STRATA_TEST_DEBUG_FLAGS)
 else()
   set(STRATA_TEST_SANITIZER_FLAGS)
   set(STRATA_TEST_DEBUG_FLAGS)
@@ -381,6 +393,9 @@ function(strata_test name)
       "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0${strict_strings}:suppressions=${CMAKE_SOURCE_DIR}/scripts/asan.supp"
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  elseif(STRATA_TSAN)
+    list(APPEND env
+      "TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:history_size=7:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)

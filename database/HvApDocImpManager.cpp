@@ -146,7 +146,7 @@ void* HvApDocImpManager::getViewClass() {
 
 RkGsManager* HvApDocImpManager::gsManager(const CView* view) const {
     if (!view) {
-        HvApImpDocument* current = HvApImpDocument::cast(mCurrent);
+        HvApImpDocument* current = HvApImpDocument::cast(mCurrent.load());
         return current ? current->gsManager() : nullptr;
     }
     for (int32_t i = 0; i < mDocuments.length(); ++i) {

@@ -3,6 +3,8 @@
 #include "database/HvApDocument.h"
 #include "runtime/KtArray.h"
 
+#include <atomic>
+
 // The document manager: the documents, the current and the active one. The
 // working database follows the current document.
 class MUROVANTEX_API HvApDocImpManager : public HvApDocManager {
@@ -15,7 +17,7 @@ public:
     HvApDocImpManager(const HvApDocImpManager&) = delete;
     HvApDocImpManager& operator=(const HvApDocImpManager&) = delete;
 
-    HvApDocument* curDocument() const override { return mCurrent; }
+    HvApDocument* curDocument() const override { return mCurrent.load(); }
     HvApDocument* mdiActiveDocument() const override { return mActive; }
     bool isApplicationContext() const override { return false; }
     HvApDocument* document(void* window) const override;
@@ -72,7 +74,8 @@ private:
     Vand::ErrorStatus addDocument(CDocument* document);
 
     KtArray<HvApDocument*> mDocuments{0, 8};
-    HvApDocument* mCurrent = nullptr;
+    // Read by the redraw workers while the user-interface thread changes it.
+    std::atomic<HvApDocument*> mCurrent{nullptr};
     HvApDocument* mActive = nullptr;
     HvApDocument::SaveFormat mFormatForSave = HvApDocument::kNative;
     int32_t mActivation = 1;

@@ -2,6 +2,8 @@
 
 #include "database/HvApDocument.h"
 
+#include <atomic>
+
 class RkGsDevice;
 class RkGsImpManager;
 class RkGsModel;
@@ -29,8 +31,8 @@ public:
     CDocument* cDoc() const override { return mDocument; }
     HvDbDatabase* database() const override { return mDatabase; }
     SaveFormat formatForSave() const override { return mFormatForSave; }
-    HvAp::DocLockMode lockMode(bool = false) const override { return mLockMode; }
-    HvAp::DocLockMode myLockMode() const override { return mLockMode; }
+    HvAp::DocLockMode lockMode(bool = false) const override { return mLockMode.load(); }
+    HvAp::DocLockMode myLockMode() const override { return mLockMode.load(); }
     bool isQuiescent() const override { return mQuiescent; }
     void* contextPtr() const override { return mContext; }
     const wchar_t* docTitle() const override { return mTitle; }
@@ -73,7 +75,8 @@ private:
     HvDbDatabase* mDatabase = nullptr;
     bool mOwnsDatabase = false;
     SaveFormat mFormatForSave = kNative;
-    HvAp::DocLockMode mLockMode = HvAp::kNotLocked;
+    // Read by the redraw workers while the user-interface thread changes it.
+    std::atomic<HvAp::DocLockMode> mLockMode{HvAp::kNotLocked};
     bool mQuiescent = false;
     void* mContext = nullptr;
     wchar_t mTitle[kTitleCapacity] = {};

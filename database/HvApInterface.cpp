@@ -46,6 +46,9 @@ bool isOnLockedLayer(const DbObjectId& layerId) {
 int copySet(HvRxIdSet& (HvRxDocClient::*set)(), HvDbObjectIdArray& out) {
     HvRxDocClient* client = hvCurrentDocClient();
     if (!client) return Vand::eInvalidInput;
+    // A hand-over in a redraw worker's frame moves ids between the sets
+    // under the client's lock.
+    std::lock_guard<platform::ReentrantLock> guard(client->lock());
     out.removeAll();
     for (const auto& entry : (client->*set)()) {
         if (!entry.first.isNull()) out.append(entry.first);

@@ -371,9 +371,8 @@ Vand::ErrorStatus HvDbDatabase::addKtDbObject(DbObjectId&, RkDbObject*) { return
 
 Vand::ErrorStatus HvDbDatabase::newEntityIterator(HvDbBlockTableRecordIterator*& iterator, bool first,
                                                   bool skipErased) {
-    mImp->rebuildEntityList();
     iterator = new HvDbBlockTableRecordIterator();
-    iterator->init(mImp->mEntities, first, skipErased);
+    mImp->startEntityIterator(*iterator, first, skipErased);
     return Vand::eOk;
 }
 

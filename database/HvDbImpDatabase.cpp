@@ -232,6 +232,12 @@ bool HvDbImpDatabase::handOver() {
     return true;
 }
 
+void HvDbImpDatabase::startEntityIterator(HvDbBlockTableRecordIterator& iterator, bool first, bool skipErased) {
+    auto held = lockPendingLists();
+    rebuildEntityList();
+    iterator.init(mEntities, first, skipErased);
+}
+
 void HvDbImpDatabase::rebuildEntityList() {
     mEntities.removeAll();
     if (!mBlockTable) return;

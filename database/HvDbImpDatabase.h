@@ -15,6 +15,7 @@
 class DbPagesAhead;
 class HvDbDatabase;
 class HvDbBlockTable;
+class HvDbBlockTableRecordIterator;
 class HvDbDatabaseReactor;
 class HvDbDictionary;
 class HvDbLayerTable;
@@ -101,6 +102,10 @@ public:
     // Empties the entity list and refills it with the entities of every block
     // record, in block-table order.
     void rebuildEntityList();
+    // Rebuilds the entity list and starts `iterator` on a copy of it, both
+    // under the lock of the hand-overs, which rebuild it too (a redraw
+    // worker's frame among them).
+    void startEntityIterator(HvDbBlockTableRecordIterator& iterator, bool first, bool skipErased);
     // Creates, each only when missing, the block, layer, texture and
     // material-texture tables and the dictionary, bound to the database with
     // fresh ids in that order.

@@ -181,10 +181,7 @@ HvRxClient::HvRxClient() : mGraphicsClient(new RkGsClient()) {}
 HvRxClient::~HvRxClient() {
     // Clients first: every worker ends (none then reads the map) before the
     // clients and the objects the workers look up go.
-    for (auto& entry : mDocClients) {
-        entry.second->stopTimer();
-        entry.second->stopWorker();
-    }
+    stopDocWorkers();
     for (auto& entry : mDocClients) delete entry.second;
     mDocClients.clear();
     delete mGraphicsClient;
@@ -214,6 +211,13 @@ void HvRxClient::detachDocClient(HvApImpDocument* document) {
         mDocClients.erase(found);
     }
     delete client;
+}
+
+void HvRxClient::stopDocWorkers() {
+    for (auto& entry : mDocClients) {
+        entry.second->stopTimer();
+        entry.second->stopWorker();
+    }
 }
 
 HvRxDocClient* HvRxClient::docClientOf(const HvApImpDocument* document) const {
@@ -282,6 +286,11 @@ void hvInitialize(void* app) {
 
 void hvUninitialize() {
     HvRxClient* client = getHvRxClient();
+    // A redraw worker may be inside a frame (a key or pick handler handing
+    // changes over) that works on the working database, the loggers or the
+    // documents: every worker ends, and the wink timers stop, before any of
+    // them goes. The documents themselves still go after message 2, below.
+    client->stopDocWorkers();
     KtLogger::releaseLoggers();
     delete client->mWorkingDatabase;
     client->mWorkingDatabase = nullptr;

@@ -36,6 +36,9 @@ public:
     // Stops the document's client's timer and worker (waiting for the worker
     // to end) and deletes the client, when it has one.
     void detachDocClient(HvApImpDocument* document);
+    // Stops every document client's timer and worker, waiting for each
+    // worker to end; the clients stay with their documents until detached.
+    void stopDocWorkers();
     // The document's client, or null.
     HvRxDocClient* docClientOf(const HvApImpDocument* document) const;
     // Every document with its client. The map changes only on the thread

@@ -14,8 +14,11 @@ namespace {
 // Command names of this length or longer match no command.
 constexpr std::size_t kMaxCommandNameLength = 50;
 
-// The state of the command line for the process: the arguments of the last
-// line, where the next argument read starts, and the last text argument.
+// The state of the command line for the calling thread: the arguments of its
+// last line, where the next argument read starts, and the last text argument.
+// A command reads the arguments on the thread that runs its line, and lines
+// run on more than one thread (the time axis's playback thread runs
+// "redrawall" while the user-interface thread runs the user's commands).
 struct CommandLineState {
     std::wstring arguments;
     std::size_t readPosition = 0;
@@ -23,7 +26,7 @@ struct CommandLineState {
 };
 
 CommandLineState& commandLineState() {
-    static CommandLineState state;
+    static thread_local CommandLineState state;
     return state;
 }
 

@@ -1,6 +1,7 @@
 #include "SceneTestSupport.h"
 #include "ThreadCount.h"
 
+#include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvRxClient.h"
@@ -263,6 +264,117 @@ TEST_F(DocumentClientTest, ShutdownWithOpenDocumentsLeavesNoWorker) {
     mStarted = false;
     EXPECT_EQ(mTimers->runningCount(), 0);
     EXPECT_LE(threadCountDownTo(before), before);
+}
+
+// The exit starts while a document's redraw worker is inside a frame whose
+// key handler hands the working database's changes to the scene (the
+// document took that database and does not own it): the worker is stopped,
+// and its frame ends, before the database is deleted.
+TEST_F(DocumentClientTest, ShutdownStopsEveryWorkerBeforeDeletingTheDatabaseItDrawsFrom) {
+    HvApDocument* document = newDocument();
+    HvDbDatabase* database = workingDatabase();
+    ASSERT_EQ(document->database(), database);
+    addBox();
+    HvRxDocWorkerRecord* record = client()->workerRecord();
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<bool> entered{false};
+    std::atomic<bool> databaseKept{false};
+    std::atomic<bool> handedOver{false};
+    world().frameHandler = [&] {
+        if (std::this_thread::get_id() == uiThread || entered.exchange(true)) return;
+        HvFrameDrawingScope drawing;
+        // The handler is still busy when the exit asks this worker to stop.
+        world().waitFor([&] { return record->stopRequested(); });
+        databaseKept = workingDatabase() == database;
+        // The box's record is still pending: the hand-over reads the database.
+        if (database->ImpDatabase()->hasPending()) HvUpdateElementEffect(database);
+        handedOver = true;
+    };
+    client()->wake();
+    ASSERT_TRUE(world().waitFor([&] { return entered.load(); }));
+
+    hvUninitialize();
+    mStarted = false;
+    world().frameHandler = nullptr;
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(databaseKept) << "the working database was deleted under the worker's frame";
+}
+
+// The C interface's set copies read the document client's sets while a
+// hand-over in a redraw worker's frame moves ids between them (as the scene
+// model does for every highlight it is handed): each copy is whole.
+TEST_F(DocumentClientTest, SetCopiesAreWholeWhileAFrameHandsHighlightsOver) {
+    constexpr int kBoxes = 32;
+    constexpr int kRounds = 300;
+    world().keepDocumentSets = true;
+    newDocument();
+    std::vector<DbObjectId> ids;
+    for (int i = 0; i < kBoxes; ++i) ids.push_back(addBox(RkGePoint(i, 0, 0), RkGePoint(i + 1, 1, 1))->objectId());
+    HvUpdateElementEffect(nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread frame([&] {
+        HvFrameDrawingScope drawing;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const DbObjectId& id : ids) {
+                RkDbObject* object = nullptr;
+                if (hvdbOpenRkDbEntity(object, id, KtDb::kForWrite, false) != Vand::eOk) continue;
+                const RkDbEntity* entity = RkDbEntity::cast(object);
+                if (round % 2 == 0) entity->highlight(); else entity->unhighlight();
+                object->close();
+            }
+            HvUpdateElementEffect(nullptr);
+        }
+        done = true;
+    });
+    int copies = 0;
+    bool whole = true;
+    HvDbObjectIdArray selected, unselected;
+    while (!done && whole) {
+        whole = acedGetCurrentSelectionSet(selected) == Vand::eOk &&
+                acedGetCurrentUnSelectionSet(unselected) == Vand::eOk && selected.length() <= kBoxes &&
+                unselected.length() <= kBoxes;
+        ++copies;
+    }
+    frame.join();
+    EXPECT_TRUE(whole) << "after " << copies << " copies";
+    // The last round took every highlight away.
+    ASSERT_EQ(acedGetCurrentUnSelectionSet(unselected), Vand::eOk);
+    EXPECT_EQ(unselected.length(), kBoxes);
+    ASSERT_EQ(acedGetCurrentSelectionSet(selected), Vand::eOk);
+    EXPECT_EQ(selected.length(), 0);
+}
+
+// The user-interface thread walks the working database's entities (the
+// panes' selection count does) while hand-overs in a redraw worker's frame
+// rebuild the database's entity list: every walk sees every entity.
+TEST_F(DocumentClientTest, EntityWalksAreWholeWhileAFrameHandsOver) {
+    constexpr int kBoxes = 64;
+    constexpr int kHandOvers = 2000;
+    newDocument();
+    for (int i = 0; i < kBoxes; ++i) addBox(RkGePoint(i, 0, 0), RkGePoint(i + 1, 1, 1));
+    HvUpdateElementEffect(nullptr);
+    HvDbDatabase* database = workingDatabase();
+
+    std::atomic<bool> done{false};
+    std::thread frame([&] {
+        HvFrameDrawingScope drawing;
+        for (int i = 0; i < kHandOvers; ++i) HvUpdateElementEffect(nullptr);
+        done = true;
+    });
+    int walks = 0;
+    int wrong = 0;
+    while (!done) {
+        HvDbBlockTableRecordIterator* iterator = nullptr;
+        ASSERT_EQ(database->newEntityIterator(iterator), Vand::eOk);
+        int count = 0;
+        for (; !iterator->done(); iterator->step()) ++count;
+        delete iterator;
+        if (count != kBoxes) ++wrong;
+        ++walks;
+    }
+    frame.join();
+    EXPECT_EQ(wrong, 0) << "of " << walks << " walks";
 }
 
 TEST_F(DocumentClientTest, ClientOwnedOutsideTheHostStopsAndJoinsOnDelete) {

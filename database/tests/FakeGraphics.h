@@ -82,6 +82,9 @@ struct FakeGraphicsWorld {
     std::atomic<int> updateDelayMs{0};
     // A frame is being drawn right now.
     std::atomic<bool> drawing{false};
+    // Called inside every frame of a window device, on the drawing thread,
+    // as the scene's own event handlers run there (set while no frame runs).
+    std::function<void()> frameHandler;
     // What the status control answers, and whether the utilities have one.
     std::atomic<bool> renderContinuously{false};
     std::atomic<bool> hasStatusControl{true};
@@ -273,6 +276,7 @@ public:
     int update() override {
         mWorld->drawing = true;
         if (int delay = mWorld->updateDelayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        if (!mOffscreen && mWorld->frameHandler) mWorld->frameHandler();
         mWorld->drawing = false;
         if (!mOffscreen) ++mWorld->updates;
         mWorld->record(name + L" update");

@@ -118,18 +118,41 @@ int RkGsOsgView::setViewCentre(const RkGePoint& centre) {
 }
 
 RkGePoint* RkGsOsgView::eye(RkGePoint& eye) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     eye = mEye;
     return &eye;
 }
 
 RkGePoint* RkGsOsgView::target(RkGePoint& target) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     target = mTarget;
     return &target;
 }
 
 RkGeVector* RkGsOsgView::upVector(RkGeVector& up) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     up = mUp;
     return &up;
+}
+
+double RkGsOsgView::getViewValue1() {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    return mFieldWidth;
+}
+
+double RkGsOsgView::getViewValue2() {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    return mFieldHeight;
+}
+
+void RkGsOsgView::setViewValue1(double value) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    mFieldWidth = value;
+}
+
+void RkGsOsgView::setViewValue2(double value) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
+    mFieldHeight = value;
 }
 
 int RkGsOsgView::startRendering() {
@@ -150,7 +173,12 @@ void RkGsOsgView::update() {
     syncCameraState();
 }
 
-int RkGsOsgView::home(double) { return mKernel ? mKernel->zoomAll() : 0; }
+int RkGsOsgView::home(double) {
+    if (!mKernel) return 0;
+    // The manipulator moves: not while a frame reads or moves it.
+    HvSceneChangeScope drawingHeld;
+    return mKernel->zoomAll();
+}
 
 void RkGsOsgView::attachModel(RkGsModel* model) {
     auto* osgModel = dynamic_cast<RkGsOsgModel*>(model);
@@ -175,12 +203,18 @@ void RkGsOsgView::attachModel(RkGsModel* model) {
 
 void RkGsOsgView::zoomExtents(const RkGePoint& min, const RkGePoint& max) {
     if (!mKernel) return;
-    mKernel->zoomExtents(RkDbExtents(min, max));
+    {
+        // The manipulator moves: not while a frame reads or moves it.
+        HvSceneChangeScope drawingHeld;
+        mKernel->zoomExtents(RkDbExtents(min, max));
+    }
     update();
 }
 
 void RkGsOsgView::centerOnPoint(double x, double y, double z) {
     if (!mKernel || !mDevice || !mKernel->cameraManipulatorIsMain()) return;
+    // The camera is read and the manipulator moved: not while a frame moves them.
+    HvSceneChangeScope drawingHeld;
     auto* orbit = dynamic_cast<osgGA::OrbitManipulator*>(mKernel->getCameraManipulator());
     const osg::Camera* camera = mKernel->getCamera();
     if (!orbit || !camera->getViewport()) return;
@@ -200,11 +234,15 @@ void RkGsOsgView::centerOnPoint(double x, double y, double z) {
 
 void RkGsOsgView::setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) {
     const double values[6] = {left, right, bottom, top, zNear, zFar};
-    for (int i = 0; i < 6; ++i) mFrustum[i] = values[i];
+    {
+        std::lock_guard<std::mutex> lock(mCameraStateMutex);
+        for (int i = 0; i < 6; ++i) mFrustum[i] = values[i];
+    }
     applyFrustum();
 }
 
 void RkGsOsgView::frustum(double& left, double& right, double& bottom, double& top, double& zNear, double& zFar) {
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     left = mFrustum[0];
     right = mFrustum[1];
     bottom = mFrustum[2];
@@ -214,7 +252,9 @@ void RkGsOsgView::frustum(double& left, double& right, double& bottom, double& t
 }
 
 void RkGsOsgView::applyFrustum() {
-    if (mKernel) mKernel->postFrustumEvent(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4], mFrustum[5]);
+    double values[6];
+    frustum(values[0], values[1], values[2], values[3], values[4], values[5]);
+    if (mKernel) mKernel->postFrustumEvent(values[0], values[1], values[2], values[3], values[4], values[5]);
     update();
 }
 
@@ -240,7 +280,10 @@ void RkGsOsgView::removeSkyBox() {
 }
 
 void RkGsOsgView::setCameraPathFile(const char* file) {
-    if (mKernel) mKernel->setCameraPathFile(file ? file : "");
+    if (!mKernel) return;
+    // The recorder's file name changes: not while a frame records into it.
+    HvSceneChangeScope drawingHeld;
+    mKernel->setCameraPathFile(file ? file : "");
 }
 
 void RkGsOsgView::startPathRecording() {
@@ -257,7 +300,10 @@ bool RkGsOsgView::cameraPathPoints(KtArray<RkGePoint>& points) {
 }
 
 void RkGsOsgView::loadTravelPath(const char* file) {
-    if (mKernel) mKernel->loadTravelPath(file ? file : "");
+    if (!mKernel) return;
+    // The follow handler's path is replaced: not while a frame follows it.
+    HvSceneChangeScope drawingHeld;
+    mKernel->loadTravelPath(file ? file : "");
 }
 
 void RkGsOsgView::writeTravelPath(const char* file, const char* text) {
@@ -405,8 +451,11 @@ void RkGsOsgView::setViewArea(double x0, double y0, double x1, double y1) {
     mArea[1] = static_cast<int>(y0);
     mArea[2] = static_cast<int>(x1);
     mArea[3] = static_cast<int>(y1);
-    mFieldWidth = mArea[2] - mArea[0];
-    mFieldHeight = mArea[3] - mArea[1];
+    {
+        std::lock_guard<std::mutex> lock(mCameraStateMutex);
+        mFieldWidth = mArea[2] - mArea[0];
+        mFieldHeight = mArea[3] - mArea[1];
+    }
     createKernelWhenMissing();
     mKernel->setViewArea(mArea[0], mArea[1], mArea[2], mArea[3]);
 }
@@ -477,6 +526,7 @@ int RkGsOsgView::resumeRendering() {
 bool RkGsOsgView::syncCameraState() {
     if (!mDevice || !mKernel) return false;
     if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
+        std::lock_guard<std::mutex> lock(mCameraStateMutex);
         mFieldWidth = traits->width;
         mFieldHeight = traits->height;
     }
@@ -484,10 +534,13 @@ bool RkGsOsgView::syncCameraState() {
     if (!manipulator || !mKernel->cameraManipulatorIsMain()) return false;
     osg::Vec3d eye, centre, up;
     manipulator->getTransformation(eye, centre, up);
+    double frustum[6];
+    mKernel->getCamera()->getProjectionMatrixAsFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4],
+                                                       frustum[5]);
+    std::lock_guard<std::mutex> lock(mCameraStateMutex);
     mEye.set(eye.x(), eye.y(), eye.z());
     mTarget.set(centre.x(), centre.y(), centre.z());
     mUp.set(up.x(), up.y(), up.z());
-    mKernel->getCamera()->getProjectionMatrixAsFrustum(mFrustum[0], mFrustum[1], mFrustum[2], mFrustum[3], mFrustum[4],
-                                                       mFrustum[5]);
+    for (int i = 0; i < 6; ++i) mFrustum[i] = frustum[i];
     return true;
 }

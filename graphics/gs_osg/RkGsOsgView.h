@@ -45,10 +45,10 @@ public:
     RkGePoint* target(RkGePoint& target) override;
     RkGeVector* upVector(RkGeVector& up) override;
     // The field width and height.
-    double getViewValue1() override { return mFieldWidth; }
-    double getViewValue2() override { return mFieldHeight; }
-    void setViewValue1(double value) override { mFieldWidth = value; }
-    void setViewValue2(double value) override { mFieldHeight = value; }
+    double getViewValue1() override;
+    double getViewValue2() override;
+    void setViewValue1(double value) override;
+    void setViewValue2(double value) override;
     // Starts the rendering thread when there is none; refreshes the camera copy.
     int startRendering() override;
     // Fits the camera to the whole model (zoomAll).
@@ -212,6 +212,10 @@ private:
     std::unique_ptr<CRenderingThread> mRenderingThread;
     // Written by whichever thread suspends (the redraw worker too).
     std::atomic<bool> mThreadWasRunning{false};
+    // Guards the camera copy below (eye, target, up, field size, frustum):
+    // the thread that drew the last frame writes it while the user-interface
+    // thread reads it. Nothing else is locked while it is held.
+    mutable std::mutex mCameraStateMutex;
     RkGePoint mEye;
     RkGePoint mTarget;
     RkGeVector mUp;

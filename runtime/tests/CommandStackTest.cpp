@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +29,20 @@ void runReadStrings() {
         int result = hvedGetString(0, 0, value);
         if (!value) break;
         gArguments.push_back(std::wstring(value) + L"|" + std::to_wstring(result));
+        if (result != 1) break;
+    }
+}
+
+// The arguments that the echo command reads, on the thread that runs it.
+thread_local std::wstring tEchoed;
+void runEcho() {
+    tEchoed.clear();
+    for (;;) {
+        const wchar_t* value = nullptr;
+        const int result = hvedGetString(0, 0, value);
+        if (!value) break;
+        tEchoed += value;
+        tEchoed += L";";
         if (result != 1) break;
     }
 }
@@ -262,6 +277,27 @@ TEST_F(CommandStackTest, GetIntReadsUnsignedDecimalArguments) {
             EXPECT_EQ(gIntReads[i].value, c.reads[i].second) << "read " << i;
         }
     }
+}
+
+// A second thread runs command lines while the first does (the time axis's
+// playback thread runs "redrawall" while the user works): each command reads
+// the arguments of its own thread's line.
+TEST_F(CommandStackTest, CommandLinesOnTwoThreadsKeepTheirOwnArguments) {
+    add(L"G1", L"ECHO", L"echo", 1, runEcho);
+    constexpr int kRuns = 20000;
+    auto runLines = [](const wchar_t* line, const wchar_t* expected) {
+        int wrong = 0;
+        for (int i = 0; i < kRuns; ++i) {
+            if (hvedCommand(line) != 5100 || tEchoed != expected) ++wrong;
+        }
+        return wrong;
+    };
+    int otherWrong = -1;
+    std::thread other([&] { otherWrong = runLines(L"echo first,second,third", L"first;second;third;"); });
+    const int wrong = runLines(L"echo 12345678901234567890,x", L"12345678901234567890;x;");
+    other.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(otherWrong, 0);
 }
 
 TEST_F(CommandStackTest, ArgumentsBelongToTheLatestCommandLine) {

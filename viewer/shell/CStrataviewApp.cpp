@@ -185,6 +185,10 @@ int CStrataviewApp::ExitInstance() {
     if (!m_running) return 0;
     if (m_helpKeyFilter) qApp->removeEventFilter(m_helpKeyFilter.get());
     m_helpKeyFilter.reset();
+    // The documents' redraw workers end first: a frame in progress (a key's
+    // erase and hand-over, a pick) reaches the reactors, the logger and the
+    // working database that go below.
+    getHvRxClient()->stopDocWorkers();
     delete m_pDatabaseReactor;
     m_pDatabaseReactor = nullptr;
     delete m_pCommandReactor;

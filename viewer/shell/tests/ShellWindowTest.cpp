@@ -31,7 +31,11 @@
 #include "viewer/panes/TreeItemRecord.h"
 #include "viewer/panes/tests/PropertyFieldInput.h"
 
+#include "database/DbHostApplicationServices.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbImpDatabase.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
@@ -45,6 +49,8 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
+
+#include <osgGA/GUIEventHandler>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -79,11 +85,14 @@
 
 #include <osg/Camera>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using platform::ui::ShownDialog;
@@ -1985,6 +1994,70 @@ TEST_F(ShellWindowTest, KeysReachTheViewFromStartUpAndAfterADialogClosed) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &frame(); }, 5000));
     pressKey(frame(), Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([] { return entityCount() == 0; }, 10000)) << entityCount();
+}
+
+// Holds the first frame that the document's redraw worker draws, inside the
+// frame's event handling as a key or pick handler runs, until the worker is
+// asked to stop (waiting at most 20 s), and notes what the frame could still
+// reach then: the working database it saw and the program's reactors and log.
+class FrameHeldUntilStop : public osgGA::GUIEventHandler {
+public:
+    explicit FrameHeldUntilStop(HvRxDocWorkerRecord* record)
+        : mRecord(record), mUserInterfaceThread(std::this_thread::get_id()) {}
+
+    bool handle(const osgGA::GUIEventAdapter& event, osgGA::GUIActionAdapter&) override {
+        if (event.getEventType() != osgGA::GUIEventAdapter::FRAME) return false;
+        if (std::this_thread::get_id() == mUserInterfaceThread || entered.exchange(true)) return false;
+        HvDbDatabase* database = dbHostApplicationServices()->workingDatabase();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!mRecord->stopRequested() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopCameFirst = mRecord->stopRequested();
+        databaseKept = database && dbHostApplicationServices()->workingDatabase() == database;
+        CStrataviewApp* app = CStrataviewApp::Instance();
+        reactorsKept = app && app->databaseReactor() && app->commandReactor() && app->logger();
+        // The hand-over of a key handler reads the database's pending lists.
+        if (database) database->ImpDatabase()->hasPending();
+        return false;
+    }
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> stopCameFirst{false};
+    std::atomic<bool> databaseKept{false};
+    std::atomic<bool> reactorsKept{false};
+
+private:
+    HvRxDocWorkerRecord* mRecord;
+    std::thread::id mUserInterfaceThread;
+};
+
+// The program ends while the document's redraw worker is inside a frame's
+// event handling: the worker is asked to stop, and its frame ends, before the
+// program deletes its reactors and log and the database library deletes the
+// working database.
+TEST_F(ShellWindowTest, ExitWaitsForTheFrameTheRedrawWorkerIsHandlingEvents) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    ASSERT_GT(entityCount(), 0);
+    HvRxDocClient* client = hvCurrentDocClient();
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_TRUE(client && graphics && graphics->kernel());
+    osg::ref_ptr<FrameHeldUntilStop> held = new FrameHeldUntilStop(client->workerRecord());
+    {
+        // The handler list changes while no frame runs.
+        HvSceneChangeScope drawingHeld;
+        graphics->kernel()->addEventHandler(held.get());
+    }
+    client->wake();
+    for (int i = 0; i < 20000 && !held->entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(held->entered) << "the worker drew no frame";
+
+    frame().SetPanes(nullptr);
+    EXPECT_EQ(mApp->ExitInstance(), 0);
+    mApp.reset();
+    EXPECT_TRUE(held->stopCameFirst) << "the exit went on without stopping the worker";
+    EXPECT_TRUE(held->databaseKept);
+    EXPECT_TRUE(held->reactorsKept);
 }
 
 // A pane the user clicked into keeps the focus when the window is activated
