@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,10 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     if (!platform::ui::hasApplication()) return false;
     g_theApp = this;
     m_running = true;
+    // A file that grows past the process's file-size limit fails its write
+    // with EFBIG, which a save reports, instead of the signal ending the
+    // program with the user's work unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     g_nProgressCount = 0;
     m_nProgressTotal = 0;
     // The Qt dialogs become the message boxes and file questions, with
