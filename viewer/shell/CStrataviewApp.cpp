@@ -168,7 +168,9 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_pDatabaseReactor = new CDatabaseReactorEx();
     m_pMainFrame->showMaximized();
     m_pMainFrame->setAcceptDrops(true);
-    if (!m_strLogFile.empty()) m_pLogger = new AppLogger(WideToAnsiString(m_strLogFile));
+    // The log's path is handed over as it is: the data folder lies below the
+    // user's home, whose name may hold characters that GBK has not.
+    if (!m_strLogFile.empty()) m_pLogger = AppLogger::OpenFile(PathOfText(m_strLogFile)).release();
     // The property importers write to the application log.
     if (m_pLogger) {
         SetPropertyImportLog([logger = m_pLogger](std::string_view source, int line, int level, std::wstring_view text) {
