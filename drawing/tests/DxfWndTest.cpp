@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -306,6 +307,23 @@ TEST_F(CDxfWndMouse, OwnerIsNotifiedWhileNoModeIsSet) {
     m_wnd->OnCommand(drawing::ID_DXF_PAN);
     drag({20, 20}, {40, 40});
     EXPECT_TRUE(notifications().empty());
+}
+
+// The pointer's drawing coordinates at the lower right are written with
+// decimal points whatever the C library's number format (which Qt takes from
+// LANG): under a German one the window shows the same picture.
+TEST_F(CDxfWndMouse, TheCoordinatesUnderThePointerReadTheSameUnderACommaDecimalLocale) {
+    addLine(0, 0, 100, 37.5);
+    CDxfWnd& wnd = window(true);
+    wnd.m_bShowCoordinates = 1;
+    mouse(QEvent::MouseMove, {123, 77}, Qt::NoButton);
+    const QImage plain = wnd.grab().toImage();
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    mouse(QEvent::MouseMove, {123, 77}, Qt::NoButton);
+    const QImage german = wnd.grab().toImage();
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_TRUE(german == plain) << "the coordinates are drawn otherwise under the German number format";
 }
 
 TEST_F(CDxfWndMouse, AnswerKeepsTheOwnersCursor) {

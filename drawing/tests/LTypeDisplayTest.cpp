@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -145,6 +146,30 @@ TEST_F(LTypeDisplayTest, PatternsInsertsAndNames) {
     EXPECT_EQ(none.Load("nosuch"), 0);
     EXPECT_NE(Notes().find("中找不到 nosuch!"), std::string::npos);
     EXPECT_TRUE(Errors().empty());
+}
+
+// The program runs with the C library's locale taken from LANG: on a German
+// desktop a decimal comma. The file's numbers have points whatever it is.
+TEST_F(LTypeDisplayTest, DecimalsReadTheSameUnderACommaDecimalLocale) {
+    const std::filesystem::path file = LTypeDisplay::FilePath();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "*HALF,half units\n"
+                           "A,0.5,-0.25,[\"T\",STD,S=2.5,R=0,X=-0.5,Y=-1.5],-0.75\n";
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_NUMERIC, locale)) {
+            std::printf("no %s locale here\n", locale);
+            continue;
+        }
+        SCOPED_TRACE(locale);
+        LTypeDisplay half = display(10, "HALF");
+        std::setlocale(LC_NUMERIC, previous.c_str());
+        EXPECT_EQ(half.pattern, (std::vector<float>{0.5f, -0.25f, LTypeDisplay::kInsertMarker, -0.75f}));
+        ASSERT_EQ(half.inserts.size(), 1u);
+        EXPECT_FLOAT_EQ(half.inserts[0].S, 2.5f);
+        EXPECT_FLOAT_EQ(half.inserts[0].X, -0.5f);
+        EXPECT_FLOAT_EQ(half.inserts[0].Y, -1.5f);
+    }
 }
 
 TEST_F(LTypeDisplayTest, DashesDotsAndTexts) {

@@ -1,6 +1,7 @@
 #include "drawing/view/CDxfWnd.h"
 
 #include "drawing/DlgPrompt.h"
+#include "drawing/NumericLocale.h"
 #include "drawing/PlaneSpaceUtils.h"
 #include "drawing/construction/CBase_SGT.h"
 #include "drawing/model/Dxf.h"
@@ -269,7 +270,12 @@ void CDxfWnd::ShowCoordinates(const Point* point) {
     float v[3];
     ScreenToView(*point, v);
     char text[64];
-    std::snprintf(text, sizeof text, "%10.3f,%10.3f", double(v[0]), double(v[1]));
+    {
+        // "x,y" with decimal points: a German locale's decimal comma would
+        // run into the comma between the two.
+        ScopedCLocale cLocale;
+        std::snprintf(text, sizeof text, "%10.3f,%10.3f", double(v[0]), double(v[1]));
+    }
     m_coordinateText = text;
     update();
 }

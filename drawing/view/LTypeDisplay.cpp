@@ -2,6 +2,7 @@
 
 #include "drawing/DlgPrompt.h"
 #include "drawing/FieldScanner.h"
+#include "drawing/NumericLocale.h"
 #include "drawing/PlaneGeometry.h"
 #include "drawing/model/AcadEntity.h"
 #include "drawing/model/Dxf.h"
@@ -47,8 +48,9 @@ bool firstReportOf(const std::string& path) {
     return reported.insert(path).second;
 }
 
-// The value after the first two characters of a "S=2" piece.
-float insertValue(const std::string& piece) { return piece.size() > 2 ? std::strtof(piece.c_str() + 2, nullptr) : 0; }
+// The value after the first two characters of a "S=2" piece. The file's
+// numbers are read in the C locale, whatever locale the program runs in.
+float insertValue(const std::string& piece) { return piece.size() > 2 ? float(StrToDoubleC(piece.c_str() + 2)) : 0; }
 
 void fillInsert(TextIns& ins, const std::vector<std::string>& pieces) {
     if (!pieces.empty()) {
@@ -126,7 +128,7 @@ void LTypeDisplay::readPattern(std::string text) {
     SplitTextBy(text, ',', pieces, 1);
     for (const std::string& p : pieces) {
         if (pattern.size() >= kMaxPattern) break;
-        pattern.push_back(std::strtof(p.c_str(), nullptr));
+        pattern.push_back(float(StrToDoubleC(p.c_str())));
     }
 }
 

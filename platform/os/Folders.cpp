@@ -60,8 +60,10 @@ std::filesystem::path userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", "
 
 std::filesystem::path tempFolder() {
     if (const char* value = std::getenv("TMPDIR"); value && value[0] == '/') return value;
-    return "/tmp";
+    return systemTempFolder();
 }
+
+std::filesystem::path systemTempFolder() { return "/tmp"; }
 
 bool createFolderPath(const std::filesystem::path& path) {
     if (path.empty()) return false;

@@ -29,6 +29,9 @@ PLATFORM_OS_API std::filesystem::path moduleFolderOf(const void* address);
 PLATFORM_OS_API std::filesystem::path userDataFolder();
 PLATFORM_OS_API std::filesystem::path userConfigFolder();
 PLATFORM_OS_API std::filesystem::path tempFolder();
+// The system's own temporary folder, /tmp: where temporary files go when the
+// folder TMPDIR names cannot be had (removed, not mounted, not writable).
+PLATFORM_OS_API std::filesystem::path systemTempFolder();
 
 // Creates `path` and every missing parent; true when the folder exists after.
 PLATFORM_OS_API bool createFolderPath(const std::filesystem::path& path);

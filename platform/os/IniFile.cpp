@@ -126,17 +126,28 @@ std::string joinLines(const std::vector<Line>& lines) {
     return out;
 }
 
+thread_local int t_lastReplaceError = 0;
+
 }  // namespace
 
+int lastFileReplaceError() { return t_lastReplaceError; }
+
+void clearFileReplaceError() { t_lastReplaceError = 0; }
+
 bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
+    t_lastReplaceError = 0;
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        t_lastReplaceError = errno;
+        return false;
+    }
     // The new file keeps the access rights of the one it replaces, so that a
     // file kept private stays private.
     struct stat target {};
     if (::stat(file.c_str(), &target) == 0 && ::fchmod(fd, target.st_mode & 07777) != 0) {
+        t_lastReplaceError = errno;
         ::close(fd);
         std::remove(temp.c_str());
         return false;
@@ -148,15 +159,25 @@ bool writeFileReplacing(const std::filesystem::path& file, std::string_view byte
         ssize_t written = ::write(fd, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
+            t_lastReplaceError = errno;
             ok = false;
             break;
         }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
+    if (ok && ::fsync(fd) != 0) {
+        t_lastReplaceError = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        t_lastReplaceError = errno;
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) {
+        t_lastReplaceError = errno;
+        ok = false;
+    }
     if (!ok) std::remove(temp.c_str());
     return ok;
 }

@@ -69,6 +69,12 @@ PLATFORM_OS_API bool iniWriteString(std::wstring_view section, std::optional<std
 // access rights are kept; a new file gets 0644 less the umask.
 PLATFORM_OS_API bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes);
 
+// The errno of the step that failed in this thread's last writeFileReplacing
+// (EACCES, ENOSPC, EFBIG, ...), 0 when it succeeded or none has run since
+// clearFileReplaceError: what a caller tells the user a save failed for.
+PLATFORM_OS_API int lastFileReplaceError();
+PLATFORM_OS_API void clearFileReplaceError();
+
 // Reads the whole of a regular file into `bytes`. False (and `bytes` left
 // empty) when it is not a regular file, is longer than `maxBytes`, or cannot
 // be read to its end.

@@ -27,8 +27,14 @@ bool isOwnPrivateFolder(const std::filesystem::path& path) {
 std::filesystem::path privateTempFolderPath() { return tempFolder() / ("strata-" + std::to_string(getuid())); }
 
 std::filesystem::path privateTempFolder() {
-    const std::filesystem::path folder = privateTempFolderPath();
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    std::filesystem::path folder = privateTempFolderPath();
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        // TMPDIR names no folder one can be made in: the system's temporary
+        // folder serves. An entry of the name that is there but is no folder
+        // of this user's is refused below, never passed over.
+        folder = systemTempFolder() / folder.filename();
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    }
     return isOwnPrivateFolder(folder) ? folder : std::filesystem::path();
 }
 

@@ -126,7 +126,14 @@ std::wstring GetCommonFilesSubFolder(const std::wstring& subPath) {
     return subFolderBelow(platform::userDataFolder(), subPath);
 }
 
-std::wstring GetTempSubFolder(const std::wstring& subPath) { return subFolderBelow(platform::tempFolder(), subPath); }
+std::wstring GetTempSubFolder(const std::wstring& subPath) {
+    // When no folder can be made where TMPDIR points, the system's temporary
+    // folder serves, as it does for the private temporary folder.
+    std::wstring folder = subFolderBelow(platform::tempFolder(), subPath);
+    if (folder.empty() && platform::tempFolder() != platform::systemTempFolder())
+        folder = subFolderBelow(platform::systemTempFolder(), subPath);
+    return folder;
+}
 
 bool CreateFolderPath(const std::wstring& folder) {
     if (folder.empty()) return false;

@@ -5,6 +5,7 @@
 #include "cloud/tables/RkSnWideRecords.h"
 #include "database/HvApInterface.h"
 #include "database/RkDbEntity.h"
+#include "platform/os/DecimalText.h"
 #include "platform/os/TextCodec.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/FileUtilities.h"
@@ -28,8 +29,9 @@ void putRowText(char16_t (&field)[Units], const std::wstring& text) {
 // The leading integer of a text, as the C run-time's _wtoi reads it.
 int32_t rowInteger(const std::wstring& text) { return static_cast<int32_t>(std::wcstol(text.c_str(), nullptr, 10)); }
 
-// The leading decimal number of a text, as _wtof reads it (C locale).
-double rowNumber(const std::wstring& text) { return std::wcstod(text.c_str(), nullptr); }
+// The leading decimal number of a text, as _wtof reads it in the C locale,
+// whatever locale the process runs in (a German one ends numbers at '.').
+double rowNumber(const std::wstring& text) { return platform::readDecimalDouble(platform::wideToUtf8(text)); }
 
 // The class id: the ID padded on the left with zeros to 4 characters; a
 // present but empty ID gets a new GUID; an absent one stays empty.

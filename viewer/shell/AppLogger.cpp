@@ -57,6 +57,19 @@ AppLogger::AppLogger(const std::string& fileName, TimeSource timeSource)
     : m_timeSource(timeSource ? std::move(timeSource) : TimeSource(&platform::localTime)) {
     bool prepareFolder = false;
     m_filePath = resolveLogFile(fileName, prepareFolder);
+    open(prepareFolder);
+}
+
+AppLogger::AppLogger(FilePathTag, const std::filesystem::path& file, TimeSource timeSource)
+    : m_filePath(file), m_timeSource(timeSource ? std::move(timeSource) : TimeSource(&platform::localTime)) {
+    open(true);
+}
+
+std::unique_ptr<AppLogger> AppLogger::OpenFile(const std::filesystem::path& file, TimeSource timeSource) {
+    return std::unique_ptr<AppLogger>(new AppLogger(FilePathTag{}, file, std::move(timeSource)));
+}
+
+void AppLogger::open(bool prepareFolder) {
     if (prepareFolder && m_filePath.has_parent_path()) CreateFolderPath(TextOfPath(m_filePath.parent_path()));
     m_file = std::fopen(m_filePath.c_str(), "a+");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -46,6 +47,11 @@ public:
     // folder ("\\" read as a separator). The folder of the file is created
     // when missing. `timeSource` defaults to the local time.
     explicit AppLogger(const std::string& fileName, TimeSource timeSource = {});
+    // Opens the log file at the file-system path `file` for appending,
+    // whatever characters its folders' names hold (a GBK name cannot carry
+    // them all: a home folder named "Jörg" would become "J?rg"); its folder
+    // is created when missing.
+    static std::unique_ptr<AppLogger> OpenFile(const std::filesystem::path& file, TimeSource timeSource = {});
     // Closes the file.
     ~AppLogger();
     AppLogger(const AppLogger&) = delete;
@@ -70,6 +76,9 @@ public:
     const std::filesystem::path& FilePath() const { return m_filePath; }
 
 private:
+    struct FilePathTag {};
+    AppLogger(FilePathTag, const std::filesystem::path& file, TimeSource timeSource);
+    void open(bool prepareFolder);
     void writeEntry(const char* sourceFile, int32_t line, int32_t level, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
 

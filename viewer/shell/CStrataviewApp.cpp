@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,10 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     if (!platform::ui::hasApplication()) return false;
     g_theApp = this;
     m_running = true;
+    // A file that grows past the process's file-size limit fails its write
+    // with EFBIG, which a save reports, instead of the signal ending the
+    // program with the user's work unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     g_nProgressCount = 0;
     m_nProgressTotal = 0;
     // The Qt dialogs become the message boxes and file questions, with
@@ -163,7 +168,9 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     m_pDatabaseReactor = new CDatabaseReactorEx();
     m_pMainFrame->showMaximized();
     m_pMainFrame->setAcceptDrops(true);
-    if (!m_strLogFile.empty()) m_pLogger = new AppLogger(WideToAnsiString(m_strLogFile));
+    // The log's path is handed over as it is: the data folder lies below the
+    // user's home, whose name may hold characters that GBK has not.
+    if (!m_strLogFile.empty()) m_pLogger = AppLogger::OpenFile(PathOfText(m_strLogFile)).release();
     // The property importers write to the application log.
     if (m_pLogger) {
         SetPropertyImportLog([logger = m_pLogger](std::string_view source, int line, int level, std::wstring_view text) {

@@ -20,15 +20,34 @@
 #include "database/RkGsView.h"
 #include "database/filer/HvDbReadReport.h"
 #include "platform/os/Folders.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
 
 #include <QWidget>
 
+#include <cerrno>
 #include <fstream>
 
 namespace {
+
+// Why the file system refused a save, as the user is told it; empty for a
+// failure it did not report (the model could not be written, say).
+std::wstring saveRefusalReason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: return L"\n没有写入该文件夹或文件的权限。";
+        case EROFS: return L"\n该位置只能读取，不能写入。";
+        case ENOSPC:
+        case EDQUOT: return L"\n磁盘空间不足。";
+        case EFBIG: return L"\n文件超过了系统允许的大小。";
+        case ENOENT:
+        case ENOTDIR: return L"\n文件夹不存在。";
+        case EIO: return L"\n写入磁盘时发生错误。";
+        default: return {};
+    }
+}
 
 CMainFrame* documentFrame() {
     CStrataviewApp* app = CStrataviewApp::Instance();
@@ -157,6 +176,7 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
     hvedSHide(temporarilyShown);
     const wchar_t* original = db->originalFileName();
     const bool inPlace = original && *original && path == original;
+    platform::clearFileReplaceError();
     const int status = int(inPlace ? db->save() : db->saveAs(path.c_str()));
     hvedSShow(temporarilyShown);
     if (CStrataviewApp* app = CStrataviewApp::Instance()) app->m_nProgressTotal = 0;
@@ -167,7 +187,7 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
         const std::wstring reason =
             path.size() > HvDbDatabase::kMaxFilePathLength
                 ? L"\n文件路径过长（不能超过" + std::to_wstring(HvDbDatabase::kMaxFilePathLength) + L"个字符）。"
-                : std::wstring();
+                : saveRefusalReason(platform::lastFileReplaceError());
         documentMessage(L"无法保存文件：" + path + reason + L"\n原有文件保持不变。", L"Strataview",
                         platform::MB_OK | platform::MB_ICONERROR);
         return false;

@@ -1,4 +1,5 @@
 #include "platform/os/PrivateTempFolder.h"
+#include "platform/os/Folders.h"
 
 #include "TestFolder.h"
 
@@ -59,4 +60,13 @@ TEST(PrivateTempFolder, RefusesALinkOrAFileInItsPlace) {
     std::filesystem::remove(name);
     { FILE* f = fopen(name.c_str(), "w"); fclose(f); }
     EXPECT_TRUE(platform::privateTempFolder().empty());
+}
+
+TEST(PrivateTempFolder, TheSystemsFolderServesWhenTmpdirNamesNoneThatCanBeMade) {
+    TestFolder base;
+    { FILE* f = fopen((base / "file").c_str(), "w"); fclose(f); }
+    ScopedTmpDir tmp(base / "file" / "tmp");
+    const auto folder = platform::privateTempFolder();
+    EXPECT_EQ(folder, platform::systemTempFolder() / ("strata-" + std::to_string(getuid())));
+    EXPECT_EQ(modeOf(folder), 0700u);
 }

@@ -443,6 +443,23 @@ TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {
     expectSquareImportedWithItsPicture(mFolder / "square.3ds", "nodes.png");
 }
 
+// TMPDIR names a place where no folder can be made (below a file here; a
+// removed or unmounted folder for a user): a model still comes in whole, its
+// reader's files going to the system's temporary folder, and the roam folder
+// is had there too.
+TEST_F(FileSafetyTest, AModelIsImportedWhenTmpdirNamesNoFolderThatCanBeMade) {
+    writeTestFile(mFolder / "blocked", "a file, not a folder");
+    mTemp.reset();
+    mTemp.emplace("TMPDIR", (mFolder / "blocked" / "tmp").string());
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(mApp->m_strRoamFolder.empty());
+    EXPECT_TRUE(fs::is_directory(PathOfText(mApp->m_strRoamFolder)));
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png"));
+    writeCheckerPicture(mFolder / "checker.png");
+    expectSquareImportedWithItsPicture(mFolder / "square.3ds", "tmpdir.png");
+}
+
 // A drawing that begins with a UTF-8 byte order mark, as some writers give
 // it, comes in without a message and is drawn as the same drawing without.
 TEST_F(FileSafetyTest, ADrawingWithAByteOrderMarkIsImportedAsWithout) {

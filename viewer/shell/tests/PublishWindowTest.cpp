@@ -59,8 +59,10 @@
 
 #include <sys/resource.h>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <fstream>
@@ -72,6 +74,23 @@ namespace fs = std::filesystem;
 using platform::ui::PropertyGridProperty;
 
 namespace {
+
+// The C library's number format of a German desktop (a comma before the
+// decimals) for the object's lifetime, as Qt sets it from LANG when the
+// program starts there; false from active() when the system lacks it.
+class ScopedGermanNumbers {
+public:
+    ScopedGermanNumbers() {
+        if (const char* old = std::setlocale(LC_NUMERIC, nullptr)) mOld = old;
+        mActive = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    ~ScopedGermanNumbers() { std::setlocale(LC_NUMERIC, mOld.c_str()); }
+    bool active() const { return mActive; }
+
+private:
+    std::string mOld = "C";
+    bool mActive = false;
+};
 
 // What an entity is, as a user tells entities apart: GUID, name, layer.
 struct EntityFacts {
@@ -279,10 +298,14 @@ TEST_F(PublishWindowTest, APublishWritesTheTypeClassAndComponentRowsOfTheTypedCl
     ASSERT_EQ(holes.size(), 6u);
 
     // Published twice into the same folder, the second over the first: the
-    // rows are those of one publish.
+    // rows are those of one publish. The second runs with a German desktop's
+    // number format, which must not cut the type list's 2.5 at its point.
     const fs::path location = mFolder / "rows";
     fs::create_directories(location);
     for (int type : {1, 0}) {
+        std::optional<ScopedGermanNumbers> german;
+        if (type == 0) german.emplace();
+        if (german && !german->active()) std::puts("no German locale here: the second publish uses the C one");
         ASSERT_NE(publish(location, type), nullptr);
         EXPECT_EQ(lastMessage().rfind(L"发布完成。\n写数据库（", 0), 0u) << u8(lastMessage());
     }

@@ -85,6 +85,8 @@
 
 #include <osg/Camera>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -1153,6 +1155,98 @@ TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
     EXPECT_EQ(entityCount(), 0);
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     EXPECT_EQ(entityCount(), opened + 1);
+}
+
+// The whole bytes of a file (empty when it cannot be read).
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lowers this process's file-size limit for its lifetime: a write past it
+// fails as it does for a user whose limit the system sets.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        mOk = getrlimit(RLIMIT_FSIZE, &mOld) == 0;
+        rlimit lowered = mOld;
+        lowered.rlim_cur = bytes;
+        mOk = mOk && setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        if (mOk) setrlimit(RLIMIT_FSIZE, &mOld);
+    }
+    bool ok() const { return mOk; }
+
+private:
+    rlimit mOld{};
+    bool mOk = false;
+};
+
+// A save the file system refuses (the file would pass the process's size
+// limit, or the project's folder was taken away while it was open) ends in
+// a message that says why, with the file as it was, nothing left beside it,
+// the program running and the model still open; once the cause is gone the
+// same save writes it.
+TEST_F(ShellWindowTest, ASaveTheFileSystemRefusesSaysWhyKeepsTheFileAndTheModelAndWorksOnceAllowed) {
+    enum class Cause { SizeLimit, FolderGone };
+    const struct {
+        Cause cause;
+        const wchar_t* reason;
+    } cases[] = {{Cause::SizeLimit, L"文件超过了系统允许的大小。"}, {Cause::FolderGone, L"文件夹不存在。"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause == Cause::SizeLimit ? "size limit" : "folder gone");
+        const fs::path folder = mFolder / "projects";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path project = folder / "project.hvp";
+        fs::copy_file(sampleProjectFile(), project);
+        const std::string before = fileBytes(project);
+        if (!mApp) startWindow({TextOfPath(project)});
+        else {
+            mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
+            ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        }
+        const int opened = entityCount();
+        auto* box = new HvSpBox();
+        box->LengthX(1);
+        box->LengthY(1);
+        box->LengthZ(1);
+        ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box), Vand::eOk);
+        box->close();
+
+        mResponder->clear();
+        {
+            std::optional<ScopedFileSizeLimit> limit;
+            if (c.cause == Cause::SizeLimit) {
+                limit.emplace(rlim_t(before.size() / 2));
+                ASSERT_TRUE(limit->ok());
+            } else {
+                fs::remove_all(folder);
+            }
+            pressShortcut(Qt::Key_S);
+        }
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(messageBoxes()[0].text,
+                  L"无法保存文件：" + TextOfPath(project) + L"\n" + c.reason + L"\n原有文件保持不变。");
+        if (c.cause == Cause::SizeLimit) {
+            EXPECT_EQ(fileBytes(project), before);
+            for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path(), project);
+        } else {
+            EXPECT_FALSE(fs::exists(folder));
+            fs::create_directories(folder);
+        }
+        EXPECT_EQ(entityCount(), opened + 1);
+        EXPECT_EQ(frame().windowTitle().toStdWString(), L"project.hvp - Strataview");
+
+        mResponder->clear();
+        pressShortcut(Qt::Key_S);
+        EXPECT_TRUE(messageBoxes().empty());
+        mResponder->queueAnswer(platform::IDNO);
+        pressShortcut(Qt::Key_N);
+        ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+        EXPECT_EQ(entityCount(), opened + 1);
+    }
 }
 
 // The save question has only 是 and 否: Escape and the window's close leave

@@ -5,6 +5,7 @@
 // graphics device draws into its window).
 #include "viewer/samples/SampleProject.h"
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
+#include "viewer/shell/AppLogger.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
@@ -53,6 +54,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -116,6 +119,30 @@ bool branchHoldsText(const QTreeWidgetItem* item, const std::wstring& text) {
         if (child->text(0).toStdWString() == text || branchHoldsText(child, text)) return true;
     }
     return false;
+}
+
+// A home folder's name may hold characters that GBK has not (a German
+// user's "Jörg Straße"): the log is still written in the data folder below
+// it, and no folder of a garbled name is made beside it.
+TEST_F(StrataviewAppTest, TheLogLiesInTheDataFolderOfAHomeWhoseNameGbkCannotHold) {
+    const fs::path home = mFolder / "Jörg Straße 张三";
+    fs::create_directories(home / "data");
+    mData.reset();
+    mData.emplace("XDG_DATA_HOME", (home / "data").string());
+    ASSERT_TRUE(start());
+    const fs::path log = home / "data" / "Tarnel" / "RkStratahub" / "Strataview" / "Data" / "RkEditor.log";
+    EXPECT_EQ(PathOfText(mApp->m_strLogFile), log);
+    ASSERT_NE(mApp->logger(), nullptr);
+    EXPECT_EQ(mApp->logger()->FilePath(), log);
+    ASSERT_TRUE(mApp->logger()->IsOpen());
+    mApp->logger()->Log("a.cpp", 7, 1, "entry %d", 42);
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("a.cpp(7):\nentry 42\n"), std::string::npos) << text;
+    for (const auto& entry : fs::directory_iterator(mFolder.path()))
+        EXPECT_TRUE(entry.path() == home || entry.path().filename() == "data" || entry.path().filename() == "config" ||
+                    entry.path().filename() == "tmp")
+            << entry.path();
 }
 
 TEST_F(StrataviewAppTest, TheFrameDocksItsPanesAndTheClassTreeGetsTheSamplesClassification) {
