@@ -171,6 +171,8 @@ std::mutex& hvDocFrameMutex() {
 namespace {
 
 thread_local int tFrameDrawingDepth = 0;
+// The scene-change scopes that hold drawing back on this thread.
+thread_local int tSceneChangeDepth = 0;
 
 }  // namespace
 
@@ -186,13 +188,20 @@ HvSceneChangeScope::HvSceneChangeScope() {
     if (!client) return;
     mRecord = client->workerRecord();
     mRecord->waitIdleAndHoldDrawing();
-    mDevice = hvCurrentGsDevice();
-    if (mDevice) mDevice->stopRendering();
+    // Only the outermost scope stops the rendering threads: stopping them
+    // again inside would find none running, and the views would forget that
+    // the outer scope is to start theirs again.
+    if (tSceneChangeDepth++ == 0) {
+        mDevice = hvCurrentGsDevice();
+        if (mDevice) mDevice->stopRendering();
+    }
 }
 
 HvSceneChangeScope::~HvSceneChangeScope() {
     if (mDevice) mDevice->resumeRendering();
-    if (mRecord) mRecord->releaseDrawing();
+    if (!mRecord) return;
+    --tSceneChangeDepth;
+    mRecord->releaseDrawing();
 }
 
 void HvUpdateElementEffect(HvDbDatabase* db) {

@@ -145,12 +145,24 @@ int RkGsOsgView::startRendering() {
 
 void RkGsOsgView::update() {
     if (!currentDocumentAllowsDrawing()) return;
+    // The single frame ends continuous drawing; the thread is stopped first,
+    // so that the hold below finds none to start again when it ends.
     stopThread();
+    // The frame drawn here and the camera it leaves are not to meet a frame
+    // of the redraw worker, which reads and reports the same camera.
+    HvSceneChangeScope drawingHeld;
     if (mKernel) mKernel->drawFrame();
     syncCameraState();
 }
 
-int RkGsOsgView::home(double) { return mKernel ? mKernel->zoomAll() : 0; }
+// The camera changes below are made on the user's thread: each waits for the
+// frame in progress and holds the next one back, so that no frame is drawn
+// from a camera half changed, and the frame asked for afterwards draws it.
+int RkGsOsgView::home(double) {
+    if (!mKernel) return 0;
+    HvSceneChangeScope drawingHeld;
+    return mKernel->zoomAll();
+}
 
 void RkGsOsgView::attachModel(RkGsModel* model) {
     auto* osgModel = dynamic_cast<RkGsOsgModel*>(model);
@@ -175,12 +187,16 @@ void RkGsOsgView::attachModel(RkGsModel* model) {
 
 void RkGsOsgView::zoomExtents(const RkGePoint& min, const RkGePoint& max) {
     if (!mKernel) return;
-    mKernel->zoomExtents(RkDbExtents(min, max));
+    {
+        HvSceneChangeScope drawingHeld;
+        mKernel->zoomExtents(RkDbExtents(min, max));
+    }
     update();
 }
 
 void RkGsOsgView::centerOnPoint(double x, double y, double z) {
     if (!mKernel || !mDevice || !mKernel->cameraManipulatorIsMain()) return;
+    HvSceneChangeScope drawingHeld;
     auto* orbit = dynamic_cast<osgGA::OrbitManipulator*>(mKernel->getCameraManipulator());
     const osg::Camera* camera = mKernel->getCamera();
     if (!orbit || !camera->getViewport()) return;
@@ -239,12 +255,18 @@ void RkGsOsgView::removeSkyBox() {
     mKernel->removeSkyBox();
 }
 
+// The recorder's file and the follower's path are read by the frames that
+// record and play them.
 void RkGsOsgView::setCameraPathFile(const char* file) {
-    if (mKernel) mKernel->setCameraPathFile(file ? file : "");
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->setCameraPathFile(file ? file : "");
 }
 
 void RkGsOsgView::startPathRecording() {
     if (!mKernel) return;
+    // Another manipulator takes the camera, and the recorder starts afresh.
+    HvSceneChangeScope drawingHeld;
     if (mCurrentManipulator != RkVnOsgViewKernelGs::kFlightManipulator) {
         mKernel->selectManipulator(RkVnOsgViewKernelGs::kFlightManipulator);
         mCurrentManipulator = RkVnOsgViewKernelGs::kFlightManipulator;
@@ -257,11 +279,15 @@ bool RkGsOsgView::cameraPathPoints(KtArray<RkGePoint>& points) {
 }
 
 void RkGsOsgView::loadTravelPath(const char* file) {
-    if (mKernel) mKernel->loadTravelPath(file ? file : "");
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->loadTravelPath(file ? file : "");
 }
 
 void RkGsOsgView::writeTravelPath(const char* file, const char* text) {
-    if (mKernel) mKernel->writeTravelPath(file ? file : "", text ? text : "");
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->writeTravelPath(file ? file : "", text ? text : "");
 }
 
 bool RkGsOsgView::addToScene(RkGiDrawable* drawable, RkGsModel* model) {
@@ -309,6 +335,7 @@ void RkGsOsgView::openSceneFile() {
         }
     }
     // Confirmed or not, the camera goes home over what the scene now holds.
+    HvSceneChangeScope drawingHeld;
     if (osgGA::CameraManipulator* manipulator = mKernel->getCameraManipulator()) {
         manipulator->computeHomePosition(nullptr, false);
         manipulator->home(0.0);
@@ -415,6 +442,7 @@ void RkGsOsgView::applyViewArea() {
     if (!mKernel) return;
     const int width = mArea[2] - mArea[0];
     const int height = mArea[3] - mArea[1];
+    HvSceneChangeScope drawingHeld;
     osg::Camera* camera = mKernel->getCamera();
     camera->setViewport(mArea[0], mArea[1], width, height);
     camera->setProjectionMatrixAsPerspective(RkVnOsgViewKernelGs::kFieldOfView,
