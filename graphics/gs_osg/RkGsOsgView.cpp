@@ -304,12 +304,17 @@ void RkGsOsgView::setUpOffscreenContext(const RkGsRect& rect) {
     if (mKernel) mKernel->setUpOffscreenContext(rect);
 }
 
+// A picture is a frame drawn on request, as update's.
 bool RkGsOsgView::captureToFile(const wchar_t* path) {
-    return mKernel && mKernel->captureToFile(path ? path : L"");
+    if (!mKernel) return false;
+    HvSceneChangeScope drawingHeld;
+    return mKernel->captureToFile(path ? path : L"");
 }
 
 bool RkGsOsgView::captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) {
-    return mKernel && mKernel->captureToFileAtSize(path ? path : L"", rect);
+    if (!mKernel) return false;
+    HvSceneChangeScope drawingHeld;
+    return mKernel->captureToFileAtSize(path ? path : L"", rect);
 }
 
 bool RkGsOsgView::writeScene(const wchar_t* path) {
