@@ -184,7 +184,13 @@ class RkGsDevice;
 // when it ends, rendering and the worker go again. Without a current
 // document client it holds nothing. Inside a frame on the calling thread (an
 // event handler of the frame) it holds nothing either: that thread is the
-// one drawing, and waiting would wait on itself. Scopes nest.
+// one drawing, and waiting would wait on itself. Scopes nest: an inner one
+// holds the worker too, and leaves the rendering threads to the outermost,
+// which stopped them and starts them again.
+//
+// The user's thread holds one around every change of what a frame reads:
+// the scene and its render state, and the camera (manipulator, view and
+// projection matrices, viewport, the window's size).
 class MUROVANTEX_API HvSceneChangeScope {
 public:
     HvSceneChangeScope();

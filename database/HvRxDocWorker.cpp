@@ -47,16 +47,17 @@ bool drawOnWake() {
     // The client cannot go while the frame mutex is held.
     HvRxDocWorkerRecord* record = drawn->workerRecord();
     if (!record->beginFrame()) return true;
+    // The wake-ups so far are served by this frame and coalesce into it. One
+    // that comes while the frame is drawn may ask for a change the frame has
+    // already passed (a camera set after the frame read it), so it stays and
+    // the worker draws once more; cleared after the frame, it was lost and
+    // the view showed the old picture until something else asked to redraw.
+    drawn->clearWake();
     if (RkGsDevice* device = document->device()) device->update();
-    HvRxDocClient* client = currentClientWhileFrameHeld(nullptr);
-    if (!client) {
-        record->endFrame();
-        return false;
-    }
-    // Wake-ups that came while the frame was drawn are dropped.
-    client->clearWake();
+    // A frame after which there is no current client ends the worker.
+    const bool goOn = currentClientWhileFrameHeld(nullptr) != nullptr;
     record->endFrame();
-    return true;
+    return goOn;
 }
 
 void runWorker(HvRxDocWorkerRecord* record) {
@@ -147,8 +148,8 @@ bool HvRxDocClient::wake() {
 }
 
 void HvRxDocClient::clearWake() {
-    // Any document's worker clears the current client's event after its
-    // frame; the wake-up of a stop request must survive that.
+    // Any document's worker clears the current client's event as its frame
+    // begins; the wake-up of a stop request must survive that.
     std::lock_guard<std::mutex> lock(mWakeMutex);
     if (mWakeEvent && !mWorkerRecord->stopRequested()) mWakeEvent->reset();
 }
@@ -170,6 +171,8 @@ std::mutex& hvDocFrameMutex() {
 namespace {
 
 thread_local int tFrameDrawingDepth = 0;
+// The scene-change scopes that hold drawing back on this thread.
+thread_local int tSceneChangeDepth = 0;
 
 }  // namespace
 
@@ -185,13 +188,20 @@ HvSceneChangeScope::HvSceneChangeScope() {
     if (!client) return;
     mRecord = client->workerRecord();
     mRecord->waitIdleAndHoldDrawing();
-    mDevice = hvCurrentGsDevice();
-    if (mDevice) mDevice->stopRendering();
+    // Only the outermost scope stops the rendering threads: stopping them
+    // again inside would find none running, and the views would forget that
+    // the outer scope is to start theirs again.
+    if (tSceneChangeDepth++ == 0) {
+        mDevice = hvCurrentGsDevice();
+        if (mDevice) mDevice->stopRendering();
+    }
 }
 
 HvSceneChangeScope::~HvSceneChangeScope() {
     if (mDevice) mDevice->resumeRendering();
-    if (mRecord) mRecord->releaseDrawing();
+    if (!mRecord) return;
+    --tSceneChangeDepth;
+    mRecord->releaseDrawing();
 }
 
 void HvUpdateElementEffect(HvDbDatabase* db) {

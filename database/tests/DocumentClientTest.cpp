@@ -220,6 +220,27 @@ TEST_F(DocumentClientTest, SecondUpdateHandsOverWhileTheWorkerDraws) {
     EXPECT_TRUE(world().matching(L"device").empty()) << "rendering was not stopped";
 }
 
+// A wake-up that comes while a frame is drawn asks for a change the frame
+// may already have passed (a camera set after the frame read it): the worker
+// draws once more. Wake-ups still coalesce: however many came during the
+// frame, one more frame follows, and nothing queues up.
+TEST_F(DocumentClientTest, WakeUpsDuringAFrameGetOneMoreFrame) {
+    newDocument();
+    ASSERT_TRUE(waitIdle());
+    const int frames = world().updates;
+    world().updateDelayMs = 300;
+    client()->wake();
+    ASSERT_TRUE(world().waitFor([&] { return world().drawing.load(); }, 5000));
+    for (int i = 0; i < 3; ++i) client()->wake();
+    const bool wokenMidFrame = world().drawing;
+    world().updateDelayMs = 0;
+    EXPECT_TRUE(world().waitFor([&] { return world().updates >= frames + 2; }, 5000))
+        << (wokenMidFrame ? "the wake-ups during the frame were dropped" : "no frame after the wake-ups");
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(world().updates, frames + 2) << "one frame for the wake-ups during the first";
+}
+
 TEST_F(DocumentClientTest, DocumentLockedForWritingIsNotDrawn) {
     auto* document = HvApImpDocument::cast(newDocument());
     ASSERT_TRUE(waitIdle());

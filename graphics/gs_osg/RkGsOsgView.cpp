@@ -168,14 +168,21 @@ int RkGsOsgView::startRendering() {
 
 void RkGsOsgView::update() {
     if (!currentDocumentAllowsDrawing()) return;
+    // The single frame ends continuous drawing; the thread is stopped first,
+    // so that the hold below finds none to start again when it ends.
     stopThread();
+    // The frame drawn here and the camera it leaves are not to meet a frame
+    // of the redraw worker, which reads and reports the same camera.
+    HvSceneChangeScope drawingHeld;
     if (mKernel) mKernel->drawFrame();
     syncCameraState();
 }
 
+// The camera changes below are made on the user's thread: each waits for the
+// frame in progress and holds the next one back, so that no frame is drawn
+// from a camera half changed, and the frame asked for afterwards draws it.
 int RkGsOsgView::home(double) {
     if (!mKernel) return 0;
-    // The manipulator moves: not while a frame reads or moves it.
     HvSceneChangeScope drawingHeld;
     return mKernel->zoomAll();
 }
@@ -279,6 +286,8 @@ void RkGsOsgView::removeSkyBox() {
     mKernel->removeSkyBox();
 }
 
+// The recorder's file and the follower's path are read by the frames that
+// record and play them.
 void RkGsOsgView::setCameraPathFile(const char* file) {
     if (!mKernel) return;
     // The recorder's file name changes: not while a frame records into it.
@@ -288,6 +297,8 @@ void RkGsOsgView::setCameraPathFile(const char* file) {
 
 void RkGsOsgView::startPathRecording() {
     if (!mKernel) return;
+    // Another manipulator takes the camera, and the recorder starts afresh.
+    HvSceneChangeScope drawingHeld;
     if (mCurrentManipulator != RkVnOsgViewKernelGs::kFlightManipulator) {
         mKernel->selectManipulator(RkVnOsgViewKernelGs::kFlightManipulator);
         mCurrentManipulator = RkVnOsgViewKernelGs::kFlightManipulator;
@@ -307,7 +318,9 @@ void RkGsOsgView::loadTravelPath(const char* file) {
 }
 
 void RkGsOsgView::writeTravelPath(const char* file, const char* text) {
-    if (mKernel) mKernel->writeTravelPath(file ? file : "", text ? text : "");
+    if (!mKernel) return;
+    HvSceneChangeScope drawingHeld;
+    mKernel->writeTravelPath(file ? file : "", text ? text : "");
 }
 
 bool RkGsOsgView::addToScene(RkGiDrawable* drawable, RkGsModel* model) {
@@ -324,12 +337,17 @@ void RkGsOsgView::setUpOffscreenContext(const RkGsRect& rect) {
     if (mKernel) mKernel->setUpOffscreenContext(rect);
 }
 
+// A picture is a frame drawn on request, as update's.
 bool RkGsOsgView::captureToFile(const wchar_t* path) {
-    return mKernel && mKernel->captureToFile(path ? path : L"");
+    if (!mKernel) return false;
+    HvSceneChangeScope drawingHeld;
+    return mKernel->captureToFile(path ? path : L"");
 }
 
 bool RkGsOsgView::captureToFileAtSize(const wchar_t* path, int, int, const RkGsRect& rect) {
-    return mKernel && mKernel->captureToFileAtSize(path ? path : L"", rect);
+    if (!mKernel) return false;
+    HvSceneChangeScope drawingHeld;
+    return mKernel->captureToFileAtSize(path ? path : L"", rect);
 }
 
 bool RkGsOsgView::writeScene(const wchar_t* path) {
@@ -355,6 +373,7 @@ void RkGsOsgView::openSceneFile() {
         }
     }
     // Confirmed or not, the camera goes home over what the scene now holds.
+    HvSceneChangeScope drawingHeld;
     if (osgGA::CameraManipulator* manipulator = mKernel->getCameraManipulator()) {
         manipulator->computeHomePosition(nullptr, false);
         manipulator->home(0.0);
@@ -464,6 +483,7 @@ void RkGsOsgView::applyViewArea() {
     if (!mKernel) return;
     const int width = mArea[2] - mArea[0];
     const int height = mArea[3] - mArea[1];
+    HvSceneChangeScope drawingHeld;
     osg::Camera* camera = mKernel->getCamera();
     camera->setViewport(mArea[0], mArea[1], width, height);
     camera->setProjectionMatrixAsPerspective(RkVnOsgViewKernelGs::kFieldOfView,

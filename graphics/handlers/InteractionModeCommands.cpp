@@ -115,10 +115,13 @@ void cmdFrameZoom() { enterOperationMode(4, Control::kFrameZoom); }
 void cmdPan() { enterOperationMode(3, Control::kPan); }
 void cmdAdjustEye() { enterOperationMode(6, Control::kZoomToRotatePoint); }
 
-// Scene changes wait for the rendering thread, which draws the same scene.
+// Scene and camera changes wait for the frame in progress, the redraw
+// worker's or the rendering thread's, which draw the same scene; without a
+// document client only the rendering threads are stopped.
 template <typename Change>
 void changeScene(RkGsOsgView& view, Change change) {
-    RkGsDevice* device = view.device();
+    HvSceneChangeScope drawingHeld;
+    RkGsDevice* device = drawingHeld.holds() ? nullptr : view.device();
     if (device) device->stopRendering();
     change();
     if (device) device->resumeRendering();

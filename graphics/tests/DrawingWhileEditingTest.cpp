@@ -25,6 +25,8 @@
 
 #include <osg/NodeCallback>
 #include <osg/ShapeDrawable>
+#include <osg/Viewport>
+#include <osgGA/CameraManipulator>
 
 #include <atomic>
 #include <chrono>
@@ -102,6 +104,9 @@ struct CullMeeting {
     // while the frame was in progress.
     bool returnedDuringCull = false;
     bool cullWentOn = false;
+    // Called by the cull when it stops and again when it goes on, when set.
+    std::function<void()> onStop;
+    std::function<void()> onGoOn;
 };
 
 class PauseInCull : public osg::NodeCallback {
@@ -114,10 +119,12 @@ public:
             std::unique_lock<std::mutex> lock(meeting->mutex);
             if (!meeting->culling) {
                 meeting->culling = true;
+                if (meeting->onStop) meeting->onStop();
                 meeting->changed.notify_all();
                 meeting->changed.wait(lock, [meeting] { return meeting->changeAsked; });
                 meeting->returnedDuringCull =
                     meeting->changed.wait_for(lock, 100ms, [meeting] { return meeting->changeReturned; });
+                if (meeting->onGoOn) meeting->onGoOn();
                 meeting->cullWentOn = true;
                 meeting->changed.notify_all();
             }
@@ -127,6 +134,19 @@ public:
 
 private:
     CullMeeting* mMeeting;
+};
+
+// Counts the frames that cull the node it is set on.
+class CountCulls : public osg::NodeCallback {
+public:
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
+        ++mCount;
+        traverse(node, visitor);
+    }
+    int count() const { return mCount.load(); }
+
+private:
+    std::atomic<int> mCount{0};
 };
 
 // A document on a window of its own, seen from where its boxes (along x
@@ -168,8 +188,8 @@ protected:
             group->setCullCallback(new PauseInCull(&meeting));
         }
         {
-            // A wake-up that comes while a frame is drawn is dropped: wake
-            // until a frame reaches the node.
+            // The worker may be between frames, or in one that began before
+            // the callback was set: wake until a frame reaches the node.
             std::unique_lock<std::mutex> lock(meeting.mutex);
             for (int tries = 0; !meeting.culling && tries < 2000; ++tries) {
                 lock.unlock();
@@ -190,6 +210,29 @@ protected:
         return true;
     }
     unsigned frameNumber() const { return mView->kernel()->getFrameStamp()->getFrameNumber(); }
+
+    // What a frame reads of the main camera: its view and projection
+    // matrices and its viewport.
+    struct CameraState {
+        osg::Matrixd view;
+        osg::Matrixd projection;
+        osg::Vec4d viewport;
+        bool operator==(const CameraState&) const = default;
+    };
+    CameraState cameraState() const {
+        const osg::Camera* camera = mView->kernel()->getCamera();
+        const osg::Viewport* viewport = camera->getViewport();
+        return {camera->getViewMatrix(), camera->getProjectionMatrix(),
+                viewport ? osg::Vec4d(viewport->x(), viewport->y(), viewport->width(), viewport->height())
+                         : osg::Vec4d()};
+    }
+    // Whether the camera, read while no frame is drawn, is the one the
+    // camera manipulator gives.
+    bool cameraFollowsManipulator() const {
+        HvSceneChangeScope drawingHeld;
+        const osgGA::CameraManipulator* manipulator = mView->kernel()->getCameraManipulator();
+        return manipulator && mView->kernel()->getCamera()->getViewMatrix() == manipulator->getInverseMatrix();
+    }
 
     TestWindow mWindow{320, 240};
     std::unique_ptr<ModelSession> mSession;
@@ -324,6 +367,118 @@ TEST_F(DrawingWhileEditingTest, RenderStateChangesWaitForTheFrameInProgress) {
     osg::StateSet* state = mView->kernel()->sceneGroup()->getStateSet();
     ASSERT_NE(state, nullptr);
     EXPECT_NE(state->getAttribute(osg::StateAttribute::POLYGONMODE), nullptr);
+}
+
+// Camera changes made on the user's thread while the worker draws a frame
+// (zoom all, a zoom to extents, a centring, the view's area, the manipulator
+// of a path recording) wait for that frame: it draws the old camera whole,
+// none of it changed under it. The changed camera then draws with the frame
+// that the change, as the program makes it, asks for, and no further wake-up.
+TEST_F(DrawingWhileEditingTest, CameraChangesWaitForTheFrameInProgressAndTheNewCameraDraws) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    // The view's area and the manipulator go last: they stay as changed.
+    const std::vector<Case> cases{
+        {"zoom all",
+         [this] {
+             mView->home(1.0);
+             hvedCommand(L"redrawall");
+         }},
+        {"zoom to extents", [this] { mView->zoomExtents(RkGePoint(0, -1, -1), RkGePoint(4, 1, 1)); }},
+        {"centre on a point",
+         [this] {
+             mView->centerOnPoint(12, 0, 0);
+             hvedCommand(L"redrawall");
+         }},
+        {"view area",
+         [this] {
+             mView->setViewArea(0, 0, 200, 100);
+             mView->applyViewArea();
+             hvedCommand(L"redrawall");
+         }},
+        {"path recording",
+         [this] {
+             mView->startPathRecording();
+             hvedCommand(L"redrawall");
+         }},
+    };
+    std::vector<RkDbEntity*> boxes;
+    for (int i = 0; i < 12; ++i) boxes.push_back(addBox(db(), i * 1.5));
+    hvedCommand(L"redrawall");
+    auto* node = dynamic_cast<RkGsOsgNode*>(boxes.front()->gsNode());
+    ASSERT_TRUE(node && node->getOsgGroup());
+    // The frames, whichever thread draws them, counted where they cull the scene.
+    osg::ref_ptr<CountCulls> frames = new CountCulls();
+    osg::Group* scene = mView->kernel()->sceneGroup();
+    {
+        HvSceneChangeScope drawingHeld;
+        scene->setCullCallback(frames);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A view from afar, drawn, so that every change moves the camera.
+        mView->setView(RkGePoint(8, -60, 30), RkGePoint(8, 0, 0), RkGeVector(0, 0, 1), 0, 0, 0);
+        ASSERT_TRUE(cameraFollowsManipulator());
+        CameraState before;
+        {
+            HvSceneChangeScope drawingHeld;
+            before = cameraState();
+        }
+        CullMeeting meeting;
+        CameraState atStop, atGoOn;
+        int stoppedFrame = 0;
+        meeting.onStop = [&] { atStop = cameraState(); };
+        meeting.onGoOn = [&] {
+            atGoOn = cameraState();
+            stoppedFrame = frames->count();
+        };
+        const bool culled = changeWhileCulling(node->getOsgGroup(), meeting, c.change);
+        {
+            HvSceneChangeScope drawingHeld;
+            node->getOsgGroup()->setCullCallback(nullptr);
+        }
+        ASSERT_TRUE(culled);
+        EXPECT_FALSE(meeting.returnedDuringCull) << "the camera was changed while the frame culled";
+        EXPECT_TRUE(atStop == atGoOn) << "the frame's camera changed under it";
+        EXPECT_TRUE(atStop == before) << "the frame drew neither the old camera nor the new one";
+
+        // A frame follows that draws the changed camera.
+        bool drawn = false;
+        for (int tries = 0; tries < 300 && !drawn; ++tries) {
+            drawn = frames->count() > stoppedFrame && cameraFollowsManipulator();
+            if (!drawn) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(drawn) << "no frame drew the changed camera";
+        HvSceneChangeScope drawingHeld;
+        EXPECT_FALSE(cameraState() == before) << "the change left the camera as it was";
+    }
+    HvSceneChangeScope drawingHeld;
+    scene->setCullCallback(nullptr);
+}
+
+// A change made inside another (a command that holds drawing back around a
+// camera change that holds it too) leaves the rendering threads to the
+// outer one: they stay stopped until it ends, and then run again.
+TEST_F(DrawingWhileEditingTest, ANestedChangeLeavesTheRenderingThreadToTheOuterOne) {
+    mView->startRendering();
+    ASSERT_TRUE(mView->hasRenderingThread());
+    {
+        HvSceneChangeScope outer;
+        ASSERT_TRUE(outer.holds());
+        EXPECT_FALSE(mView->hasRenderingThread());
+        {
+            HvSceneChangeScope inner;
+            EXPECT_TRUE(inner.holds());
+            EXPECT_FALSE(mView->hasRenderingThread());
+        }
+        EXPECT_FALSE(mView->hasRenderingThread()) << "rendering went on inside the outer change";
+    }
+    EXPECT_TRUE(mView->hasRenderingThread()) << "the rendering thread stopped for the changes did not run again";
+    // A single frame ends the continuous drawing.
+    mView->update();
+    EXPECT_FALSE(mView->hasRenderingThread());
 }
 
 // A document given a new database deletes the one it owned, with every

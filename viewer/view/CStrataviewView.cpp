@@ -9,6 +9,7 @@
 
 #include "database/HvApInterface.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/HvWindowEntry.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
@@ -71,15 +72,19 @@ void CStrataviewView::OnInitialUpdate() { TagRibbonCategories(m_ribbonBar, m_fra
 void CStrataviewView::ResizeGraphicsWindow() {
     auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
     if (!device || device->window() != windowHandle() || !device->graphicsContext()) return;
-    // The cameras on the window's context take the new size; the rendering
-    // thread, when one runs, waits meanwhile.
-    device->stopRendering();
+    // The cameras on the window's context take the new size: their viewports
+    // and projections change together, so the redraw worker's frame in
+    // progress ends first and the next waits, and the rendering thread, when
+    // one runs, waits meanwhile. (Without a document client there is no
+    // worker to hold, only the rendering threads to stop.)
+    HvSceneChangeScope drawingHeld;
+    if (!drawingHeld.holds()) device->stopRendering();
     // The context draws into the native window, whose size is in device
     // pixels: Qt's size times the device pixel ratio.
     const double scale = devicePixelRatioF();
     device->graphicsContext()->resized(0, 0, platform::ui::devicePixels(width(), scale),
                                        platform::ui::devicePixels(height(), scale));
-    device->resumeRendering();
+    if (!drawingHeld.holds()) device->resumeRendering();
 }
 
 osgGA::EventQueue* CStrataviewView::graphicsEventQueue() const {

@@ -7,11 +7,22 @@
 // from an oblique view and from above.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
+#include "viewer/view/CStrataviewView.h"
+
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/CustomManipulator.h"
+#include "runtime/HvEdCommandLine.h"
 
+#include <osg/NodeCallback>
+#include <osg/Viewport>
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -200,6 +211,136 @@ TEST_F(CameraMotion, CentringOnAPickedEntityBringsItToTheMiddleOfTheView) {
         EXPECT_NEAR(-(middle * viewMatrix()).z() / depth, 1.0, 0.05);
         run(kCancelSelection);
     }
+}
+
+// What a frame reads of the main camera for the window's size: the viewport
+// and the projection.
+struct WindowCamera {
+    osg::Vec4d viewport;
+    osg::Matrixd projection;
+    bool operator==(const WindowCamera&) const = default;
+};
+
+WindowCamera windowCamera(const osg::Camera& camera) {
+    const osg::Viewport* viewport = camera.getViewport();
+    return {viewport ? osg::Vec4d(viewport->x(), viewport->y(), viewport->width(), viewport->height()) : osg::Vec4d(),
+            camera.getProjectionMatrix()};
+}
+
+// Holds the first frame that another thread culls the node with: notes the
+// camera, waits until the test's thread has asked for its change, gives
+// the change a tenth of a second to return (a change that waits for the
+// frame, as it must, does not), notes the camera again and goes on.
+class HoldFrameInCull : public osg::NodeCallback {
+public:
+    explicit HoldFrameInCull(const osg::Camera* camera) : mCamera(camera) {}
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
+        if (std::this_thread::get_id() != mTestThread) {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!held && !gaveUp) {
+                held = true;
+                atStop = windowCamera(*mCamera);
+                mChanged.notify_all();
+                mChanged.wait(lock, [this] { return changeAsked; });
+                returnedDuringFrame =
+                    mChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return changeReturned; });
+                atGoOn = windowCamera(*mCamera);
+                wentOn = true;
+                mChanged.notify_all();
+            }
+        }
+        traverse(node, visitor);
+    }
+    // Asks for redraws until a frame is held; false after 5 s.
+    bool waitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (int tries = 0; !held && tries < 500; ++tries) {
+            lock.unlock();
+            hvedCommand(L"redrawall");
+            lock.lock();
+            mChanged.wait_for(lock, std::chrono::milliseconds(10), [this] { return held; });
+        }
+        // A frame that comes later is not held: nothing would let it go.
+        if (!held) gaveUp = true;
+        return held;
+    }
+    // Makes `change` on this thread while the frame is held; returns once the frame went on.
+    void change(const std::function<void()>& change) {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            changeAsked = true;
+        }
+        mChanged.notify_all();
+        change();
+        std::unique_lock<std::mutex> lock(mMutex);
+        changeReturned = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return wentOn; });
+    }
+
+    bool held = false;
+    bool gaveUp = false;
+    bool changeAsked = false;
+    bool changeReturned = false;
+    bool returnedDuringFrame = false;
+    bool wentOn = false;
+    WindowCamera atStop, atGoOn;
+
+private:
+    const osg::Camera* mCamera;
+    const std::thread::id mTestThread = std::this_thread::get_id();
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+};
+
+// The view resized (as the panes beside it are shown or hidden) while the
+// redraw worker draws a frame: the cameras take the new size after that
+// frame, which draws the old viewport and projection whole, and the camera
+// then fits the new size, undistorted.
+TEST_F(CameraMotion, AResizeWhileAFrameIsDrawnWaitsForItAndTheCameraTakesTheNewSize) {
+    lookFrom(kLookFromSouthWest);
+    osg::Camera* camera = kernel().getCamera();
+    const QSize original = view().size();
+    const WindowCamera before = windowCamera(*camera);
+    osg::ref_ptr<HoldFrameInCull> hold = new HoldFrameInCull(camera);
+    osg::Group* scene = kernel().sceneGroup();
+    ASSERT_NE(scene, nullptr);
+    {
+        HvSceneChangeScope drawingHeld;
+        scene->setCullCallback(hold);
+    }
+    const bool held = hold->waitUntilHeld();
+    if (held) hold->change([&] { view().resize(original.width() - 120, original.height() - 40); });
+    {
+        HvSceneChangeScope drawingHeld;
+        scene->setCullCallback(nullptr);
+    }
+    ASSERT_TRUE(held) << "no frame of the worker culled the scene";
+    EXPECT_FALSE(hold->returnedDuringFrame) << "the view was resized while the frame was drawn";
+    EXPECT_TRUE(hold->atStop == before);
+    EXPECT_TRUE(hold->atGoOn == hold->atStop) << "the frame's viewport or projection changed under it";
+    {
+        HvSceneChangeScope drawingHeld;
+        EXPECT_LT(windowCamera(*camera).viewport[2], before.viewport[2]) << "the camera kept the old size";
+    }
+
+    // The camera fits the window's size: the context's width, a projection of the viewport's shape.
+    const auto fitsTheWindow = [&] {
+        HvSceneChangeScope drawingHeld;
+        const WindowCamera now = windowCamera(*camera);
+        const osg::GraphicsContext* context = camera->getGraphicsContext();
+        double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
+        if (!context || !now.projection.getFrustum(left, right, bottom, top, zNear, zFar) || !(now.viewport[3] > 0))
+            return false;
+        const double viewportRatio = now.viewport[2] / now.viewport[3];
+        return now.viewport[2] == context->getTraits()->width &&
+               std::abs((right - left) / (top - bottom) - viewportRatio) < 1e-3 * viewportRatio;
+    };
+    hvedCommand(L"redrawall");
+    EXPECT_TRUE(waitFor(fitsTheWindow));
+    view().resize(original);
+    hvedCommand(L"redrawall");
+    EXPECT_TRUE(waitFor(fitsTheWindow));
 }
 
 }  // namespace
