@@ -14,6 +14,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/PopupMenu.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -698,10 +699,16 @@ TEST_F(CTableWndTest, TenThousandRowsScrollByTheBarToTheLastRowWhichTakesItsEdit
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+    // Events that carry the held button themselves, whatever earlier input left behind.
+    const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, thumb.center(), Qt::LeftButton);
     for (int y = thumb.center().y(); y < bar->height() + 20; y += 10)
-        QTest::mouseMove(bar, QPoint(thumb.center().x(), y));
-    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(thumb.center().x(), bar->height() + 20));
+        send(QEvent::MouseMove, QPoint(thumb.center().x(), y), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(thumb.center().x(), bar->height() + 20), Qt::NoButton);
     EXPECT_TRUE(grid->IsRowVisible(10000)) << "first visible row " << grid->m_nVPos + 1;
     EXPECT_EQ(bar->value(), grid->m_nVPos);
 
