@@ -256,6 +256,14 @@ std::vector<std::string> iniGetSectionNames(const std::filesystem::path& file) {
 
 bool iniWriteString(std::string_view section, std::optional<std::string_view> key,
                     std::optional<std::string_view> value, const std::filesystem::path& file) {
+    // A line break would end the line early and start lines of its own (other
+    // keys or sections) and a "=" in a key would be read as the end of the
+    // key: what cannot be read back as written is not written. (Neither byte
+    // occurs inside a GBK character.)
+    const auto breaksLine = [](std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; };
+    if (breaksLine(section)) return false;
+    if (key && (breaksLine(*key) || key->find('=') != std::string_view::npos)) return false;
+    if (value && breaksLine(*value)) return false;
     std::lock_guard<std::mutex> lock(writeMutex());
     std::vector<Line> lines = loadLines(file);
     const std::string ending = defaultEnding(lines);

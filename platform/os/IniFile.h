@@ -48,7 +48,9 @@ PLATFORM_OS_API std::vector<std::string> iniGetSectionNames(const std::filesyste
 
 // Writes `key`=`value` into `section`, creating the file and the section when
 // needed. A missing `value` deletes the key; a missing `key` deletes the whole
-// section. Answers false when the file cannot be written (the old file stays).
+// section. Answers false when the file cannot be written (the old file stays)
+// and, writing nothing, when the section, key or value holds a line break or
+// the key a "=".
 PLATFORM_OS_API bool iniWriteString(std::string_view section, std::optional<std::string_view> key,
                                     std::optional<std::string_view> value,
                                     const std::filesystem::path& file);

@@ -14,7 +14,10 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/PopupMenu.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <cstdio>
@@ -676,6 +679,47 @@ TEST_F(CTableWndTest, EditableCellGetsTheEditorAndCommitsOnlyChangedText) {
     ui::sendWindowMessage(grid, msg::EditCommit);
     EXPECT_EQ(grid->stored.size(), 1u);
     EXPECT_FALSE(grid->m_wndEdit.isVisible());
+}
+
+TEST_F(CTableWndTest, TenThousandRowsScrollByTheBarToTheLastRowWhichTakesItsEditor) {
+    grid->rows = 10000;
+    ShowGrid(300, 150);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* child : grid->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (child->orientation() == Qt::Vertical) bar = child;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    // The user drags the thumb to the lower end of the bar.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    // Events that carry the held button themselves, whatever earlier input left behind.
+    const auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, thumb.center(), Qt::LeftButton);
+    for (int y = thumb.center().y(); y < bar->height() + 20; y += 10)
+        send(QEvent::MouseMove, QPoint(thumb.center().x(), y), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(thumb.center().x(), bar->height() + 20), Qt::NoButton);
+    EXPECT_TRUE(grid->IsRowVisible(10000)) << "first visible row " << grid->m_nVPos + 1;
+    EXPECT_EQ(bar->value(), grid->m_nVPos);
+
+    Click(10000, 3);
+    ASSERT_TRUE(grid->m_wndEdit.isVisible());
+    EXPECT_EQ(grid->m_nCurRow, 10000);
+    EXPECT_EQ(grid->m_wndEdit.GetWindowText(), grid->GetItemText(10000, 3));
+    const int last = grid->m_nVPos;
+    QTest::keyClick(&grid->m_wndEdit, Qt::Key_Up);
+    EXPECT_EQ(grid->m_nCurRow, 9999);
+    EXPECT_EQ(grid->m_nVPos, last);
 }
 
 TEST_F(CTableWndTest, TabOnTheLastCellGoesToRowOne) {

@@ -141,4 +141,33 @@ TEST_F(NoticeBoxTest, MandatoryFormEndsAtTheMarkerAndKeepsItsWidthAt96Dpi) {
     EXPECT_EQ(findControl(&optional, CRkUserCtrlMsgBox::kYes)->geometry(), QRect(105, 114, 75, 23));
 }
 
+// Each form's picture sits in the room its text leaves: none of the text is
+// drawn where the picture covers it.
+TEST_F(NoticeBoxTest, NoTextLiesUnderTheFormsPicture) {
+    for (int must : {1, 0}) {
+        CRkUserCtrlMsgBox box;
+        box.m_bMustUpdate = must;
+        ASSERT_FALSE(box.initialize().has_value());
+        if (box.logicalDpiX() != 96) GTEST_SKIP() << "the screen is not 96 dpi";
+        box.show();
+        QWidget* text = findControl(&box, must ? CRkUserCtrlMsgBox::kMandatoryText : CRkUserCtrlMsgBox::kOptionalText);
+        const QWidget* picture =
+            findControl(&box, must ? CRkUserCtrlMsgBox::kMandatoryPicture : CRkUserCtrlMsgBox::kOptionalPicture);
+        const QImage drawn = text->grab().toImage();
+        const QRgb background = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
+        const QRect covered = QRect(text->mapFrom(&box, picture->pos()), picture->size()) & drawn.rect();
+        int inked = 0;
+        int underPicture = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) == background) continue;
+                ++inked;
+                if (covered.contains(x, y)) ++underPicture;
+            }
+        }
+        EXPECT_GT(inked, 0) << "must " << must;
+        EXPECT_EQ(underPicture, 0) << "must " << must;
+    }
+}
+
 }  // namespace

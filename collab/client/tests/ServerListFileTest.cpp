@@ -138,6 +138,38 @@ TEST(CServerListFile, OneLoginOnTwoServersKeepsBothAccountsAndTheLastIdentity) {
     EXPECT_EQ(GetInfoText(user.UserName), "乙");
 }
 
+// The user name and id come from the server's user record: line breaks in
+// them must not add keys (another account's verifier, which the offline login
+// trusts) or sections to the file.
+TEST(CServerListFile, ServerTextsWithLineBreaksAddNoLinesToTheFile) {
+    TestFolder folder;
+    const CServerListFile list(folder.path());
+    const std::string forged = "victim_srv_Name=Victim\r\nvictim_srv_Pass=" +
+                               teamlogin::MakePasswordVerifier(GetMD5String("known"));
+    const struct {
+        std::string id;
+        std::string name;
+    } cases[] = {
+        {"ID-M", "Mallory\r\n" + forged},
+        {"ID-M\n" + forged, "Mallory"},
+        {"ID-M", "Mallory\n[DH9]\r\nsrv_Port=1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(list.SaveUserLogin("srv", "mallory", c.id, c.name, kFieldOfSecret, 5), 1);
+        std::string name, id, verifier;
+        list.LoadUserLogin("victim", "srv", name, id, verifier, 5);
+        EXPECT_EQ(name + id + verifier, "") << c.name;
+        EXPECT_THAT(platform::iniGetSectionNames(folder / "rkxtu.ini"), ElementsAre("DH5"));
+        for (const std::string& line : FileLines(folder / "rkxtu.ini"))
+            EXPECT_THAT(line, Not(StartsWith("victim"))) << line;
+    }
+    // The account's other keys are kept, so its verifier still checks.
+    std::string name, id, verifier;
+    list.LoadUserLogin("mallory", "srv", name, id, verifier, 5);
+    EXPECT_TRUE(teamlogin::CheckPasswordVerifier(verifier, kFieldOfSecret));
+    EXPECT_EQ(id, "ID-M");
+}
+
 TEST(PasswordVerifier, SaltedVerifiersOldDigestsAndBrokenTexts) {
     const std::string verifier = teamlogin::MakePasswordVerifier(kFieldOfSecret);
     EXPECT_NE(verifier, teamlogin::MakePasswordVerifier(kFieldOfSecret)) << "every verifier has its own salt";

@@ -129,6 +129,27 @@ TEST(IniFile, FailedWriteKeepsOldFile) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST(IniFile, TextsThatWouldNotReadBackAsWrittenAreNotWritten) {
+    TestFolder folder;
+    auto file = folder / "a.ini";
+    writeTestFile(file, "[S]\r\nk=v\r\n");
+    const struct {
+        std::string section;
+        std::string key;
+        std::string value;
+    } refused[] = {
+        {"S", "k", "v\r\n[T]\r\nx=1"}, {"S", "k", "v\nx=1"}, {"S", "k", "v\r"},
+        {"S", "k\nx", "1"},            {"S", "a=b", "1"},     {"S\r\n[T]", "k", "1"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(iniWriteString(c.section, std::string_view(c.key), std::string_view(c.value), file)) << c.value;
+        EXPECT_EQ(readTestFile(file), "[S]\r\nk=v\r\n") << c.key;
+    }
+    // GBK characters, "=" in a value and "]" are written as ever.
+    ASSERT_TRUE(iniWriteString("S", std::string_view("\xD6\xD0"), std::string_view("a=b]c"), file));
+    EXPECT_EQ(iniGetString("S", "\xD6\xD0", "", file), "a=b]c");
+}
+
 TEST(IniFile, WideFormsStoreGbk) {
     TestFolder folder;
     auto file = folder / "w.ini";
