@@ -22,9 +22,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QStandardItemModel>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using platform::ui::PopupMenu;
 using platform::ui::PropertyGrid;
@@ -137,12 +140,25 @@ int64_t CPropertiesWnd::NotifyEntitySet(const void* payload, uint32_t flags, uin
     return 0;
 }
 
-void CPropertiesWnd::AddComboEntry(const std::wstring& text, const QVariant& data) {
-    // The list keeps its entries sorted by their text.
-    const QString label = QString::fromStdWString(text);
-    int at = 0;
-    while (at < m_pCombo->count() && m_pCombo->itemText(at) <= label) ++at;
-    m_pCombo->insertItem(at, label, data);
+void CPropertiesWnd::FillCombo(std::vector<std::pair<QString, QVariant>>& entries) {
+    // The list keeps its entries sorted by their text; entries of the same
+    // text keep the order they came in. Sorted once and appended in one go,
+    // so a selection of many entities fills the list in n log n.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    auto* model = qobject_cast<QStandardItemModel*>(m_pCombo->model());
+    if (!model) {
+        for (const auto& [label, data] : entries) m_pCombo->addItem(label, data);
+        return;
+    }
+    QList<QStandardItem*> items;
+    items.reserve(qsizetype(entries.size()));
+    for (const auto& [label, data] : entries) {
+        auto* item = new QStandardItem(label);
+        item->setData(data, Qt::UserRole);
+        items.append(item);
+    }
+    model->invisibleRootItem()->appendRows(items);
 }
 
 void CPropertiesWnd::SetSelection(const HvDbObjectIdArray& ids) {
@@ -154,14 +170,17 @@ void CPropertiesWnd::SetSelection(const HvDbObjectIdArray& ids) {
         ClearGrid();
         return;
     }
+    std::vector<std::pair<QString, QVariant>> entries;
+    entries.reserve(size_t(m_ids.length()));
     for (int32_t i = 0; i < m_ids.length(); ++i) {
         std::wstring name;
         if (RkDbEntity* entity = openPropertiesEntity(m_ids[i], KtDb::kForRead)) {
             name = entityXData(entity, kXDataName);
             entity->close();
         }
-        AddComboEntry(name, QVariant(i));
+        entries.emplace_back(QString::fromStdWString(name), QVariant(i));
     }
+    FillCombo(entries);
     m_pCombo->setCurrentIndex(0);
     FillGrid();
 }
@@ -175,8 +194,11 @@ void CPropertiesWnd::SetItems(const TreeItemRecordList* records) {
         return;
     }
     if (records->empty()) return;
+    std::vector<std::pair<QString, QVariant>> entries;
+    entries.reserve(records->size());
     for (TreeItemRecord* record : *records)
-        if (record) AddComboEntry(record->name, QVariant::fromValue(quintptr(record)));
+        if (record) entries.emplace_back(QString::fromStdWString(record->name), QVariant::fromValue(quintptr(record)));
+    FillCombo(entries);
     m_pCombo->setCurrentIndex(0);
     FillGrid();
 }

@@ -14,11 +14,14 @@
 
 #include "database/HvApInterface.h"
 
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -102,7 +105,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void AddComboEntry(const std::wstring& text, const QVariant& data);
+    void FillCombo(std::vector<std::pair<QString, QVariant>>& entries);
     void ReloadTypeCodeOptions();
     void FillEntityGrid(const DbObjectId& id);
     void FillItemGrid(const TreeItemRecord& record);

@@ -523,11 +523,23 @@ int CMainFrame::OnProgress(int32_t step, int32_t total, const std::wstring& text
     }
     if (step > 0) {
         if (!m_statusBar->IsProgressShown()) m_statusBar->ShowProgress(true, false);
+        // The bar and the text are painted at once, as the work that reports
+        // goes on without returning to the event loop; but only when what
+        // they show changes (the bar's filled part by a pixel, the text),
+        // not for each of a large model's entities.
+        bool newBar = false;
         if (QProgressBar* bar = m_statusBar->progress()) {
             bar->setValue(std::clamp(int(step), bar->minimum(), bar->maximum()));
-            bar->repaint();
+            const int64_t range = std::max<int64_t>(1, int64_t(bar->maximum()) - bar->minimum());
+            const int fill = int((int64_t(bar->value()) - bar->minimum()) * bar->width() / range);
+            newBar = bar != m_paintedProgress;
+            if (newBar || fill != m_paintedProgressFill) {
+                m_paintedProgress = bar;
+                m_paintedProgressFill = fill;
+                bar->repaint();
+            }
         }
-        m_statusBar->ShowStatusText(text);
+        if (newBar || text != m_statusBar->firstPaneText()) m_statusBar->ShowStatusText(text);
         return 1;
     }
     if (step == -1) {

@@ -25,6 +25,7 @@ class EntitySearch;
 class FramePanes;
 class PrintPreviewPane;
 class QDockWidget;
+class QProgressBar;
 class QVBoxLayout;
 
 namespace platform::ui {
@@ -237,6 +238,10 @@ private:
     int m_extensionRibbons = 0;
     EntitySetFrameHandler m_replacedRelay;
     QPointer<CEntityFindDialog> m_pFindDialog;
+    // The progress bar a step last painted and how many pixels of it were
+    // filled then: a step repaints the bar only when that changes.
+    QPointer<QProgressBar> m_paintedProgress;
+    int m_paintedProgressFill = -1;
     std::unique_ptr<EntitySearch> m_pFindIterator;
     int m_bHighlightMode = 0;
 };

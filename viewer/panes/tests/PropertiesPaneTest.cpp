@@ -171,6 +171,54 @@ TEST_F(PropertiesPaneTest, TheComboListsEntitiesSortedAndShowsTheFirst) {
     EXPECT_EQ(row(L"名称")->value().toString(), QStringLiteral("乙"));
 }
 
+// Entries of the same text keep the order of the selection (or of the item
+// list), and each entry stands for its own entity or item; a new set
+// replaces the list whole.
+TEST_F(PropertiesPaneTest, TheComboKeepsTheOrderOfEqualTextsAndEachEntryItsEntity) {
+    const DbObjectId secondWalls = addTestBox(6), thirdWalls = addTestBox(8), secondBeams = addTestBox(10);
+    SetEntityXDataText(secondWalls, L"名称", L"乙");
+    SetEntityXDataText(thirdWalls, L"名称", L"乙");
+    SetEntityXDataText(secondBeams, L"名称", L"甲");
+    struct Case {
+        std::vector<DbObjectId> selection;
+        Texts texts;
+        std::vector<DbObjectId> entities;
+    };
+    const Case cases[] = {
+        {{secondWalls, beams, walls, nameless, thirdWalls, secondBeams},
+         {L"", L"乙", L"乙", L"乙", L"甲", L"甲"},
+         {nameless, secondWalls, walls, thirdWalls, beams, secondBeams}},
+        {{thirdWalls, secondBeams, walls},
+         {L"乙", L"乙", L"甲"},
+         {thirdWalls, walls, secondBeams}},
+    };
+    for (const Case& c : cases) {
+        HvDbObjectIdArray selection;
+        for (const DbObjectId& id : c.selection) selection.append(id);
+        pane->SetSelection(selection);
+        EXPECT_EQ(comboTexts(), c.texts);
+        ASSERT_EQ(pane->Combo().count(), int(c.entities.size()));
+        for (int i = 0; i < pane->Combo().count(); ++i) {
+            pane->Combo().setCurrentIndex(i);
+            EXPECT_EQ(pane->CurrentEntity(), c.entities[size_t(i)]) << i;
+        }
+    }
+
+    TreeItemRecord first, second, third;
+    first.name = L"墙体";
+    second.name = L"基础";
+    third.name = L"墙体";
+    const TreeItemRecordList items{&first, nullptr, &second, &third};
+    pane->SetItems(&items);
+    EXPECT_EQ(comboTexts(), (Texts{L"基础", L"墙体", L"墙体"}));
+    EXPECT_EQ(pane->CurrentRecord(), &second);
+    const TreeItemRecord* expected[] = {&second, &first, &third};
+    for (int i = 0; i < 3; ++i) {
+        pane->Combo().setCurrentIndex(i);
+        EXPECT_EQ(pane->CurrentRecord(), expected[i]) << i;
+    }
+}
+
 TEST_F(PropertiesPaneTest, EmptySetsAndItemListsAndRefresh) {
     pane->SetSelection(testIdArray({walls}));
     pane->SetSelection(HvDbObjectIdArray());

@@ -2,21 +2,35 @@
 // document (the progress display, the records, the scene of the 3-D view)
 // beside the database's readFile alone on the same file, in the same run.
 // BM_OpenRatio reports "document_over_readfile" (the goal: at most 1.2).
+// BM_SaveRatio: saving it through the document (the progress display, the
+// classification and viewpoint records) beside the database's saveAs alone:
+// "document_over_saveas".
+// BM_SelectAllProperties: the properties pane taking a selection of all of
+// them (its sorted entity list, the grid of the first) beside reading their
+// names alone: "pane_over_names".
 // Needs an X server, as the program does.
 #include "viewer/samples/SampleProject.h"
 #include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewDoc.h"
+#include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/Reactors.h"
 
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/TextRecords.h"
+#include "viewer/panes/CPropertiesWnd.h"
 
 #include "database/DbHostApplicationServices.h"
+#include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvRxClient.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/UiApplication.h"
+
+#include <QCoreApplication>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -37,52 +51,135 @@ double secondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_OpenRatio(benchmark::State& state) {
-    if (!platform::ui::ensureApplication()) {
-        state.SkipWithError("no Qt application (is a display available?)");
-        return;
+// The viewer started on a model of kEntities boxes saved to `file`; the
+// benchmark's work runs between start and finish. A message box ends the
+// run with its text instead of waiting for a click.
+class ViewerOnBoxGrid {
+public:
+    explicit ViewerOnBoxGrid(benchmark::State& state) : m_state(state) {
+        if (!platform::ui::ensureApplication()) {
+            state.SkipWithError("no Qt application (is a display available?)");
+            return;
+        }
+        getHvRxClient()->setProgramPath(platform::programFolder() / "Strataview");
+        if (!app.InitInstance({})) {
+            state.SkipWithError("the viewer did not start");
+            return;
+        }
+        m_started = true;
+        m_prompts = std::make_unique<platform::ScopedPromptSink>(responder);
+        db = dbHostApplicationServices()->workingDatabase();
+        addSampleBoxGrid(db, kEntities);
+        const bool saved = app.document()->OnSaveDocument(TextOfPath(file));
+        if (!failed("saving the model") && !saved) state.SkipWithError("the model was not saved");
+        m_ready = saved && responder->messageBoxes().empty();
     }
-    getHvRxClient()->setProgramPath(platform::programFolder() / "Strataview");
-    CStrataviewApp app;
-    if (!app.InitInstance({})) {
-        state.SkipWithError("the viewer did not start");
-        return;
+    ~ViewerOnBoxGrid() {
+        if (m_started) app.ExitInstance();
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        fs::remove(copy, ignored);
     }
-    // A message box is answered at once and ends the run with its text,
-    // instead of waiting for a click that never comes.
-    auto responder = std::make_shared<platform::ScriptedPromptResponder>();
-    platform::ScopedPromptSink prompts(responder);
-    auto failed = [&](const char* what) {
+    bool ready() const { return m_ready; }
+    // Shows the main window and waits (at most 10 s) until it is on screen.
+    bool showWindow() {
+        CMainFrame* frame = app.mainFrame();
+        if (!frame) return false;
+        frame->show();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (frame->windowHandle() && frame->windowHandle()->isExposed()) return true;
+        }
+        return false;
+    }
+    // True (and the run ended with the box's text) when a message box showed.
+    bool failed(const char* what) {
         const std::vector<platform::MessageBoxRequest> boxes = responder->messageBoxes();
         if (boxes.empty()) return false;
-        state.SkipWithError((std::string(what) + ": " + platform::wideToUtf8(boxes.front().text)).c_str());
+        m_state.SkipWithError((std::string(what) + ": " + platform::wideToUtf8(boxes.front().text)).c_str());
         return true;
-    };
-    HvDbDatabase* db = dbHostApplicationServices()->workingDatabase();
-    const fs::path file = fs::temp_directory_path() / "strataview-open-benchmark.hvp";
-    addSampleBoxGrid(db, kEntities);
-    const bool saved = app.document()->OnSaveDocument(TextOfPath(file));
-    if (!failed("saving the model") && !saved) state.SkipWithError("the model was not saved");
-    if (!saved || !responder->messageBoxes().empty()) {
-        app.ExitInstance();
-        fs::remove(file);
-        return;
     }
+
+    CStrataviewApp app;
+    HvDbDatabase* db = nullptr;
+    const fs::path file = fs::temp_directory_path() / "strataview-open-benchmark.hvp";
+    const fs::path copy = fs::temp_directory_path() / "strataview-save-benchmark.hvp";
+
+private:
+    benchmark::State& m_state;
+    std::shared_ptr<platform::ScriptedPromptResponder> responder = std::make_shared<platform::ScriptedPromptResponder>();
+    std::unique_ptr<platform::ScopedPromptSink> m_prompts;
+    bool m_started = false;
+    bool m_ready = false;
+};
+
+void BM_OpenRatio(benchmark::State& state) {
+    ViewerOnBoxGrid viewer(state);
+    if (!viewer.ready()) return;
     double document = 0, readOnly = 0;
     for (auto _ : state) {
-        document += secondsOf([&] { app.document()->OnOpenDocument(TextOfPath(file)); });
-        if (failed("opening the model")) break;
+        document += secondsOf([&] { viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file)); });
+        if (viewer.failed("opening the model")) break;
         // readFile alone: without the viewer's reactor on the database.
-        app.databaseReactor()->detachFromDatabase();
-        readOnly += secondsOf([&] { db->readFile(TextOfPath(file).c_str()); });
-        app.databaseReactor()->attachToDatabase();
+        viewer.app.databaseReactor()->detachFromDatabase();
+        readOnly += secondsOf([&] { viewer.db->readFile(TextOfPath(viewer.file).c_str()); });
+        viewer.app.databaseReactor()->attachToDatabase();
     }
     state.counters["document_over_readfile"] = document / readOnly;
-    app.ExitInstance();
-    fs::remove(file);
+}
+
+void BM_SaveRatio(benchmark::State& state) {
+    ViewerOnBoxGrid viewer(state);
+    if (!viewer.ready()) return;
+    // In the shown window, as the user saves: the progress display paints.
+    if (!viewer.showWindow()) {
+        state.SkipWithError("the main window was not shown");
+        return;
+    }
+    viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file));
+    if (viewer.failed("opening the model")) return;
+    double document = 0, saveOnly = 0;
+    for (auto _ : state) {
+        document += secondsOf([&] { viewer.app.document()->OnSaveDocument(TextOfPath(viewer.copy)); });
+        if (viewer.failed("saving the model")) break;
+        // saveAs alone: without the viewer's reactor on the database.
+        viewer.app.databaseReactor()->detachFromDatabase();
+        saveOnly += secondsOf([&] { viewer.db->saveAs(TextOfPath(viewer.copy).c_str()); });
+        viewer.app.databaseReactor()->attachToDatabase();
+    }
+    state.counters["document_over_saveas"] = document / saveOnly;
+}
+
+void BM_SelectAllProperties(benchmark::State& state) {
+    ViewerOnBoxGrid viewer(state);
+    if (!viewer.ready()) return;
+    viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file));
+    if (viewer.failed("opening the model")) return;
+    CMainFrame* frame = viewer.app.mainFrame();
+    CPropertiesWnd* pane = frame && frame->dockingPanes() ? frame->dockingPanes()->PropertiesPane() : nullptr;
+    if (!pane) {
+        state.SkipWithError("no properties pane");
+        return;
+    }
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    double filled = 0, names = 0;
+    for (auto _ : state) {
+        filled += secondsOf([&] { pane->SetSelection(ids); });
+        names += secondsOf([&] {
+            std::wstring name;
+            for (int32_t i = 0; i < ids.length(); ++i) GetEntityXDataText(ids[i], L"名称", name);
+            benchmark::DoNotOptimize(name);
+        });
+        pane->SetSelection(HvDbObjectIdArray());
+    }
+    state.counters["pane_over_names"] = filled / names;
 }
 
 BENCHMARK(BM_OpenRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectAllProperties)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // Needs an X server (the view's graphics device draws into its window).
 #include "platform/os/tests/ProgramRun.h"
 #include "viewer/shell/ApplicationLooks.h"
+#include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
@@ -61,6 +62,7 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
@@ -70,6 +72,7 @@
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -2049,6 +2052,61 @@ void reactivate(CMainFrame& frame) {
     frame.activateWindow();
     QApplication::setActiveWindow(&frame);
     platform::ui::processPendingEvents();
+}
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The steps of a large model's read or save: every step shows its value and
+// text, and the bar is painted at once (the work goes on without the event
+// loop) whenever its filled part moves, but not again for steps that move it
+// by less than a pixel.
+TEST_F(ShellWindowTest, ProgressStepsPaintTheBarWhenItsFilledPartMoves) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    CMFCRibbonStatusBarEx& bar = *frame().statusBar();
+    constexpr int kSteps = 60000;
+    for (int pass = 0; pass < 2; ++pass) {
+        frame().OnProgress(0, kSteps, {});
+        QProgressBar* progress = bar.progress();
+        ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(progress->isVisible());
+        const int width = progress->width();
+        ASSERT_GT(width, 0);
+        PaintCounter counter(progress);
+        int wrongValues = 0, wrongTexts = 0, unpainted = 0, lastFill = -1;
+        for (int step = 1; step <= kSteps; ++step) {
+            const std::wstring text = L"正在保存文件（" + std::to_wstring(step * 100 / kSteps) + L"%）";
+            const int paintsBefore = counter.paints;
+            frame().OnProgress(step, 0, text);
+            if (progress->value() != step) ++wrongValues;
+            if (bar.firstPaneText() != text) ++wrongTexts;
+            const int fill = int(int64_t(step) * width / kSteps);
+            if (fill != lastFill && counter.paints == paintsBefore) ++unpainted;
+            lastFill = fill;
+        }
+        EXPECT_EQ(wrongValues, 0);
+        EXPECT_EQ(wrongTexts, 0);
+        EXPECT_EQ(unpainted, 0) << "a step that moved the filled part left the old picture; width " << width << ", paints " << counter.paints;
+        EXPECT_LE(counter.paints, 2 * (width + 1)) << "steps that move nothing repaint the bar";
+        // The display ends; the next one (a new bar) is painted from its first step.
+        frame().OnProgress(-1, 0, {});
+        EXPECT_EQ(bar.progress(), nullptr);
+    }
 }
 
 // Keys go to the 3-D view from start-up on, without a click into it first
