@@ -690,33 +690,62 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
         return allEntityIds() == entities && document().GetPathName() == sample && document().GetTitle() == title;
     };
 
-    std::mt19937 random(fuzzSeed(107));
+    const uint32_t seed = fuzzSeed(107);
+    const char* seedNumber = std::getenv("STRATA_FUZZ_SEED");
+    const std::string replay = "seed " + std::to_string(seed) + " (STRATA_FUZZ_SEED=" + (seedNumber ? seedNumber : "") +
+                               " STRATA_FUZZ_ROUNDS=" + std::to_string(fuzzRounds(10)) + ")";
     int refused = 0;
-    for (const fs::path& source : sources) {
+    for (size_t file = 0; file < sources.size(); ++file) {
+        const fs::path& source = sources[file];
         const std::string bytes = readTestFile(source);
         ASSERT_GT(bytes.size(), 100u) << source;
-        // Copies cut at evenly spread lengths, copies with one bit flipped at
-        // evenly spread places, an empty copy and one of random bytes.
+        // Per file, `spread` copies cut at seeded lengths, `spread` copies
+        // damaged at a seeded place (one bit flipped, a run of random bytes
+        // or a run of zeros, in turn), an empty copy and one of random
+        // bytes. Each copy has a random source of its own, from the seed,
+        // the file and the copy, so another seed damages every kind elsewhere
+        // and a copy's damage does not hang on the ones before it.
         const int spread = fuzzRounds(10);
         auto copy = [&](int index) -> std::pair<std::string, std::string> {
-            const int i = index % spread + 1;
-            const size_t at = bytes.size() * static_cast<size_t>(i) / static_cast<size_t>(spread + 1);
-            if (index < spread) return {"cut " + std::to_string(i), bytes.substr(0, at)};
+            std::seed_seq copySeed{seed, static_cast<uint32_t>(file), static_cast<uint32_t>(index)};
+            std::mt19937 random(copySeed);
+            auto below = [&](size_t end) { return std::uniform_int_distribution<size_t>(0, end - 1)(random); };
+            if (index < spread) {
+                const size_t at = 1 + below(bytes.size() - 1);
+                return {"cut to " + std::to_string(at) + " bytes", bytes.substr(0, at)};
+            }
             if (index < 2 * spread) {
-                std::string flipped = bytes;
-                flipped[at] ^= static_cast<char>(1 << (i % 8));
-                return {"bit " + std::to_string(i), flipped};
+                std::string damaged = bytes;
+                const size_t at = below(bytes.size());
+                switch (index % 3) {
+                case 0: {
+                    const int bit = static_cast<int>(below(8));
+                    damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+                    return {"bit " + std::to_string(bit) + " flipped at " + std::to_string(at), damaged};
+                }
+                case 1: {
+                    const size_t length = std::min<size_t>(1 + below(16), bytes.size() - at);
+                    for (size_t i = at; i < at + length; ++i) damaged[i] = static_cast<char>(random() & 0xFF);
+                    return {std::to_string(length) + " random bytes at " + std::to_string(at), damaged};
+                }
+                default: {
+                    const size_t length = std::min<size_t>(1 + below(64), bytes.size() - at);
+                    std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), length, '\0');
+                    return {std::to_string(length) + " zeros at " + std::to_string(at), damaged};
+                }
+                }
             }
             if (index == 2 * spread) return {"empty", ""};
             std::string noise(bytes.size(), '\0');
             for (char& c : noise) c = static_cast<char>(random() & 0xFF);
-            return {"random", noise};
+            return {"random bytes", noise};
         };
 
         const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
         for (int index = 0; index < 2 * spread + 2; ++index) {
             const auto [what, content] = copy(index);
-            SCOPED_TRACE(source.filename().string() + ", " + what);
+            SCOPED_TRACE(source.filename().string() + " (" + std::to_string(bytes.size()) + " bytes), copy " +
+                         std::to_string(index) + ": " + what + "; " + replay);
             const fs::path damaged = mFolder / ("damaged" + source.extension().string());
             writeTestFile(damaged, content);
             mResponder->clear();
