@@ -659,9 +659,30 @@ TEST_F(FileSafetyTest, RecordsOfUnknownClassesArePassedOverAndNamed) {
     EXPECT_NE(boxes[0].text.find(L"HvSpBoy（1 个）"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
 }
 
+// The view of the open project as drawn: its camera's view matrix once two
+// more frames are drawn (the camera requests posted before are taken in the
+// first) and no frame is being drawn.
+osg::Matrixd drawnViewMatrix() {
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    EXPECT_TRUE(view && view->kernel() && device);
+    if (!view || !view->kernel() || !device) return osg::Matrixd();
+    RkVnOsgViewKernelGs* kernel = view->kernel();
+    const unsigned start = kernel->getFrameStamp()->getFrameNumber();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (device->isIdle() && kernel->getFrameStamp()->getFrameNumber() >= start + 2) return true;
+            hvedCommand(L"redrawall");
+            return false;
+        },
+        60000));
+    return kernel->getCamera()->getViewMatrix();
+}
+
 // Damaged copies of real files, opened or imported as a user would: each is
-// read whole (the damage left a well-formed file) or refused with one
-// message, and a refusal leaves the open document as it was.
+// read whole (the damage left a well-formed file) and shown from a camera at
+// finite points, or refused with one message, and a refusal leaves the open
+// document and the view's camera as they were.
 TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
     const fs::path drawing = sharedFixture("dxf/hatches_1.dxf");
     const fs::path model = sharedFixture("3ds/test1.3ds");
@@ -689,6 +710,9 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
     auto documentAsBefore = [&] {
         return allEntityIds() == entities && document().GetPathName() == sample && document().GetTitle() == title;
     };
+    // The camera the sample is shown from (each reopen computes it afresh).
+    osg::Matrixd camera = drawnViewMatrix();
+    ASSERT_TRUE(camera.valid());
 
     const uint32_t seed = fuzzSeed(107);
     const char* seedNumber = std::getenv("STRATA_FUZZ_SEED");
@@ -758,38 +782,26 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
                 whole = allEntityIds() != entities;
             }
             if (whole) {
-                // Read whole: the sample is opened again for the next copy.
+                // Read whole: shown from a camera at finite points, then the
+                // sample is opened again for the next copy.
+                EXPECT_TRUE(drawnViewMatrix().valid());
                 mResponder->queueAnswer(platform::IDNO);
                 ASSERT_TRUE(document().OpenDocumentFile(sample));
                 ASSERT_EQ(allEntityIds().size(), entities.size());
+                camera = drawnViewMatrix();
+                ASSERT_TRUE(camera.valid());
                 continue;
             }
             ++refused;
             EXPECT_TRUE(documentAsBefore());
+            // (A matrix with an entry that is no number compares equal to any.)
+            const osg::Matrixd drawn = drawnViewMatrix();
+            EXPECT_TRUE(drawn.valid());
+            EXPECT_EQ(drawn, camera) << "the view keeps its camera";
             ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
         }
     }
     EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
-}
-
-// The view of the open project as drawn: its camera's view matrix once two
-// more frames are drawn (the camera requests posted before are taken in the
-// first) and no frame is being drawn.
-osg::Matrixd drawnViewMatrix() {
-    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
-    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
-    EXPECT_TRUE(view && view->kernel() && device);
-    if (!view || !view->kernel() || !device) return osg::Matrixd();
-    RkVnOsgViewKernelGs* kernel = view->kernel();
-    const unsigned start = kernel->getFrameStamp()->getFrameNumber();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (device->isIdle() && kernel->getFrameStamp()->getFrameNumber() >= start + 2) return true;
-            hvedCommand(L"redrawall");
-            return false;
-        },
-        60000));
-    return kernel->getCamera()->getViewMatrix();
 }
 
 // A project whose stored view has a coordinate at no finite point (a flipped
@@ -809,27 +821,43 @@ TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheVi
     const osg::Matrixd camera = drawnViewMatrix();
     ASSERT_TRUE(camera.valid());
 
-    // From the end of the file: the id counter, three light ids, the centre, then the up vector.
-    std::string bytes = readTestFile(saved);
+    // From the end of the file: the id counter, three light ids, the centre,
+    // the up vector, the target. Damaged: the up vector's one coordinate made
+    // infinite (a flipped exponent bit), the target's first coordinate made
+    // a number beyond the single-precision range in which the view holds
+    // its camera (bytes written over, as a seeded damaged copy had it).
+    const std::string bytes = readTestFile(saved);
     const size_t upAt = bytes.size() - 4 - 12 - 24 - 24;
+    const size_t targetAt = upAt - 24;
     double up[3];
     std::memcpy(up, bytes.data() + upAt, sizeof up);
     const int axis = up[0] != 0.0 ? 0 : up[1] != 0.0 ? 1 : 2;
     ASSERT_NE(up[axis], 0.0) << "the file carries the view's up vector";
-    up[axis] = std::numeric_limits<double>::infinity();
-    std::memcpy(bytes.data() + upAt, up, sizeof up);
-    const fs::path damaged = mFolder / "damaged-view.hvp";
-    writeTestFile(damaged, bytes);
+    const struct {
+        const char* what;
+        size_t at;
+        double value;
+    } damages[] = {
+        {"an infinite up vector", upAt + 8 * axis, std::numeric_limits<double>::infinity()},
+        {"a target beyond the single-precision range", targetAt, -6.23e39},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string damagedBytes = bytes;
+        std::memcpy(damagedBytes.data() + d.at, &d.value, sizeof d.value);
+        const fs::path damaged = mFolder / "damaged-view.hvp";
+        writeTestFile(damaged, damagedBytes);
 
-    mResponder->clear();
-    mResponder->queueAnswer(platform::IDNO);
-    EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(damaged)));
-    EXPECT_EQ(allEntityIds(), entities);
-    EXPECT_EQ(document().GetPathName(), sample);
-    ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
-    const osg::Matrixd after = drawnViewMatrix();
-    EXPECT_TRUE(after.valid());
-    EXPECT_EQ(after, camera);
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDNO);
+        EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(damaged)));
+        EXPECT_EQ(allEntityIds(), entities);
+        EXPECT_EQ(document().GetPathName(), sample);
+        ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
+        const osg::Matrixd after = drawnViewMatrix();
+        EXPECT_TRUE(after.valid());
+        EXPECT_EQ(after, camera);
+    }
 
     // Eye, target and up that give no camera, set on the view: it keeps the one it has.
     const double inf = std::numeric_limits<double>::infinity();
@@ -845,6 +873,10 @@ TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheVi
         {"the eye on the target", RkGePoint(5, 5, 5), RkGePoint(5, 5, 5), RkGeVector(0, 0, 1)},
         {"an up vector of no length", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 0)},
         {"an up vector along the line of sight", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 1, 0)},
+        {"an eye beyond the single-precision range", RkGePoint(-6.23e39, -50, 0), RkGePoint(0, 0, 0),
+         RkGeVector(0, 0, 1)},
+        {"a target one point with the eye in single precision", RkGePoint(1e8, 0, 0), RkGePoint(1e8 + 1, 0, 0),
+         RkGeVector(0, 0, 1)},
     };
     RkGsView* view = hvgsGetGsView(0, 0);
     ASSERT_NE(view, nullptr);
