@@ -680,9 +680,10 @@ osg::Matrixd drawnViewMatrix() {
 }
 
 // Damaged copies of real files, opened or imported as a user would: each is
-// read whole (the damage left a well-formed file) and shown from a camera at
-// finite points, or refused with one message, and a refusal leaves the open
-// document and the view's camera as they were.
+// read whole (the damage left a well-formed file; an open that passes
+// records over says so) and shown from a camera at finite points, or refused
+// with one message, and a refusal leaves the open document and the view's
+// camera as they were.
 TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
     const fs::path drawing = sharedFixture("dxf/hatches_1.dxf");
     const fs::path model = sharedFixture("3ds/test1.3ds");
@@ -766,6 +767,16 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
         };
 
         const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
+        // The entities the sound file opens with.
+        size_t soundCount = entities.size();
+        if (opened) {
+            mResponder->queueAnswer(platform::IDNO);
+            ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(source)));
+            soundCount = allEntityIds().size();
+            mResponder->queueAnswer(platform::IDNO);
+            ASSERT_TRUE(document().OpenDocumentFile(sample));
+            camera = drawnViewMatrix();
+        }
         for (int index = 0; index < 2 * spread + 2; ++index) {
             const auto [what, content] = copy(index);
             SCOPED_TRACE(source.filename().string() + " (" + std::to_string(bytes.size()) + " bytes), copy " +
@@ -782,8 +793,16 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
                 whole = allEntityIds() != entities;
             }
             if (whole) {
-                // Read whole: shown from a camera at finite points, then the
-                // sample is opened again for the next copy.
+                // Read whole: with the entities of the sound file or a
+                // warning that names what was passed over, shown from a camera
+                // at finite points; then the sample is opened again for the
+                // next copy.
+                if (opened && allEntityIds().size() != soundCount) {
+                    const std::vector<ShownDialog> boxes = messageBoxes();
+                    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const ShownDialog& box) {
+                        return box.icon == platform::MB_ICONWARNING;
+                    })) << allEntityIds().size() << " of " << soundCount << " entities opened without a word";
+                }
                 EXPECT_TRUE(drawnViewMatrix().valid());
                 mResponder->queueAnswer(platform::IDNO);
                 ASSERT_TRUE(document().OpenDocumentFile(sample));
