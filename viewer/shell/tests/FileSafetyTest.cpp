@@ -680,8 +680,8 @@ osg::Matrixd drawnViewMatrix() {
 }
 
 // Damaged copies of real files, opened or imported as a user would: each is
-// read whole (the damage left a well-formed file; an open that passes
-// records over says so) and shown from a camera at finite points, or refused
+// read whole (the damage left a well-formed file; an open or import that
+// passes records over says so) and shown from a camera at finite points, or refused
 // with one message, and a refusal leaves the open document and the view's
 // camera as they were.
 TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
@@ -767,16 +767,22 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
         };
 
         const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
-        // The entities the sound file opens with.
-        size_t soundCount = entities.size();
+        // The entities the sound file opens with, or that its import adds.
+        size_t soundCount = 0;
+        mResponder->clear();
         if (opened) {
             mResponder->queueAnswer(platform::IDNO);
             ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(source)));
             soundCount = allEntityIds().size();
-            mResponder->queueAnswer(platform::IDNO);
-            ASSERT_TRUE(document().OpenDocumentFile(sample));
-            camera = drawnViewMatrix();
+        } else {
+            importModel(source);
+            soundCount = allEntityIds().size() - entities.size();
         }
+        ASSERT_GT(soundCount, 0u) << source;
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(sample));
+        ASSERT_EQ(allEntityIds().size(), entities.size());
+        camera = drawnViewMatrix();
         for (int index = 0; index < 2 * spread + 2; ++index) {
             const auto [what, content] = copy(index);
             SCOPED_TRACE(source.filename().string() + " (" + std::to_string(bytes.size()) + " bytes), copy " +
@@ -797,11 +803,12 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
                 // warning that names what was passed over, shown from a camera
                 // at finite points; then the sample is opened again for the
                 // next copy.
-                if (opened && allEntityIds().size() != soundCount) {
+                const size_t read = allEntityIds().size() - (opened ? 0 : entities.size());
+                if (read != soundCount) {
                     const std::vector<ShownDialog> boxes = messageBoxes();
                     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const ShownDialog& box) {
                         return box.icon == platform::MB_ICONWARNING;
-                    })) << allEntityIds().size() << " of " << soundCount << " entities opened without a word";
+                    })) << read << " of " << soundCount << " entities read without a word";
                 }
                 EXPECT_TRUE(drawnViewMatrix().valid());
                 mResponder->queueAnswer(platform::IDNO);
