@@ -30,6 +30,10 @@
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+
+#include <osg/Drawable>
+#include <osg/NodeVisitor>
+#include <osg/Transform>
 #include "runtime/HvEdCommandLine.h"
 
 #include <QColor>
@@ -679,6 +683,34 @@ osg::Matrixd drawnViewMatrix() {
     return kernel->getCamera()->getViewMatrix();
 }
 
+// What of the view's scene lies at no finite point (a transform or a
+// drawable's bound with a coordinate that is infinite or no number), as
+// "transform" or "drawable"; empty when all of it is finite. Read between
+// frames, once the device is idle.
+std::string sceneAtNoFinitePoint() {
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    if (!view || !view->kernel() || !view->kernel()->getSceneData()) return {};
+    struct Finder : osg::NodeVisitor {
+        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        std::string found;
+        void apply(osg::Transform& transform) override {
+            osg::Matrixd local;
+            transform.computeLocalToWorldMatrix(local, this);
+            if (!local.valid()) found = "transform";
+            traverse(transform);
+        }
+        void apply(osg::Drawable& drawable) override {
+            const osg::BoundingBox& box = drawable.getBoundingBox();
+            for (int corner = 0; corner < 8; ++corner) {
+                const osg::Vec3f point = box.corner(corner);
+                if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || !std::isfinite(point.z())) found = "drawable";
+            }
+        }
+    } finder;
+    view->kernel()->getSceneData()->accept(finder);
+    return finder.found;
+}
+
 // Damaged copies of real files, opened or imported as a user would: each is
 // read whole (the damage left a well-formed file; an open or import that
 // passes records over says so) and shown from a camera at finite points, or refused
@@ -811,6 +843,7 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
                     })) << read << " of " << soundCount << " entities read without a word";
                 }
                 EXPECT_TRUE(drawnViewMatrix().valid());
+                EXPECT_EQ(sceneAtNoFinitePoint(), "") << "what was read is drawn at finite points";
                 mResponder->queueAnswer(platform::IDNO);
                 ASSERT_TRUE(document().OpenDocumentFile(sample));
                 ASSERT_EQ(allEntityIds().size(), entities.size());
