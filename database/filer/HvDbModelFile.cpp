@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -471,10 +472,14 @@ Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer,
         filer.readPoint3d(&camera.target);
         filer.readPoint3d(&camera.up);
         if (camera.withCentre) filer.readPoint3d(&camera.centre);
-        // The writer takes them from a camera, whose points are finite: a
-        // coordinate that is infinite or no number is damage (a flipped
-        // exponent bit), and such a camera would show nothing.
-        const auto finite = [](const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+        // The writer takes them from a camera, which holds its points in
+        // single precision: a coordinate that is no number or beyond that
+        // range (infinite there) is damage, a flipped exponent bit or bytes
+        // written over, and such a camera would show nothing.
+        const auto finite = [](const RkGePoint& p) {
+            const double largest = std::numeric_limits<float>::max();
+            return std::fabs(p.x) <= largest && std::fabs(p.y) <= largest && std::fabs(p.z) <= largest;
+        };
         if (!finite(camera.eye) || !finite(camera.target) || !finite(camera.up) ||
             (camera.withCentre && !finite(camera.centre)))
             return refuseDamaged(db.mReadReport, filer, L"视图段的视点坐标不是有限的数");

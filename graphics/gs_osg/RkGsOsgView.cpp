@@ -24,6 +24,7 @@
 #include <osgGA/OrbitManipulator>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -87,17 +88,36 @@ int RkGsOsgView::startThread() {
     return result;
 }
 
+namespace {
+
+// The point as a single-precision vector holds it, in `held`; false for a
+// coordinate that is no number or beyond the single-precision range.
+bool heldInSinglePrecision(double x, double y, double z, osg::Vec3d& held) {
+    const double largest = std::numeric_limits<float>::max();
+    if (!(std::fabs(x) <= largest && std::fabs(y) <= largest && std::fabs(z) <= largest)) return false;
+    held.set(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    return true;
+}
+
+}  // namespace
+
 int RkGsOsgView::setView(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up, double width,
                          double height, int) {
     // Eye, target and up that give no camera (a coordinate infinite or no
     // number, the eye on the target, an up vector of no length or along the
     // line of sight, as a damaged file may hold them) leave the camera as it
     // is: the view would show nothing, and every later fit, which starts
-    // from the camera there is, would keep it so.
-    const osg::Vec3d from(eye.x, eye.y, eye.z);
-    const osg::Vec3d sight = osg::Vec3d(target.x, target.y, target.z) - from;
-    const osg::Vec3d side = sight ^ osg::Vec3d(up.x, up.y, up.z);
-    if (!from.valid() || !std::isfinite(sight.length()) || !(sight.length() > 0.0) || !std::isfinite(side.length()) ||
+    // from the camera there is, would keep it so. The camera manipulator
+    // holds the points in single precision, so they are judged as it will
+    // hold them: a coordinate beyond that range is infinite there, and
+    // points that differ by less than its precision are one point.
+    osg::Vec3d from, to, upward;
+    if (!heldInSinglePrecision(eye.x, eye.y, eye.z, from) || !heldInSinglePrecision(target.x, target.y, target.z, to) ||
+        !heldInSinglePrecision(up.x, up.y, up.z, upward))
+        return -1;
+    const osg::Vec3d sight = to - from;
+    const osg::Vec3d side = sight ^ upward;
+    if (!std::isfinite(sight.length()) || !(sight.length() > 0.0) || !std::isfinite(side.length()) ||
         !(side.length() > 0.0))
         return -1;
     if (mKernel) mKernel->postCameraEvent(eye, target, up, width, height);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -35,6 +36,25 @@ bool finiteFloats(std::string_view bytes, size_t at, size_t count) {
         if (!std::isfinite(value)) return false;
     }
     return true;
+}
+
+// Whether the three axes that start a mesh matrix (nine finite floats from
+// the start of `body`) span space with an inverse of single-precision
+// values: the reader takes the mesh's points into the mesh's own frame
+// through that inverse, and axes run together (zeros written over them, as
+// a damaged copy had them) give a frame at no finite point.
+bool invertibleAxes(std::string_view body) {
+    double axes[9];
+    for (int i = 0; i < 9; ++i) {
+        const uint32_t bits = u32(body, 4 * static_cast<size_t>(i));
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        axes[i] = value;
+    }
+    const double determinant = axes[0] * (axes[4] * axes[8] - axes[5] * axes[7]) -
+                               axes[1] * (axes[3] * axes[8] - axes[5] * axes[6]) +
+                               axes[2] * (axes[3] * axes[7] - axes[4] * axes[6]);
+    return determinant != 0.0 && std::fabs(1.0 / determinant) <= std::numeric_limits<float>::max();
 }
 
 // The bytes a zero-ended text at the start of `data` takes (its zero
@@ -154,7 +174,8 @@ private:
             return true;
         case 0x4160:
             if (body.size() < 48) return fail("mesh matrix cut short");
-            return finiteFloats(body, 0, 12) || fail("mesh matrix not finite");
+            if (!finiteFloats(body, 0, 12)) return fail("mesh matrix not finite");
+            return invertibleAxes(body) || fail("mesh matrix singular");
         case 0xA000: case 0xA300: case 0xB011:  // names of materials, map files, instances
             return textBytes(body).has_value() || fail("text not ended within its field");
         case 0xB010: {  // node header: name, two flag words, parent

@@ -285,6 +285,14 @@ TEST(Scene3dsFuzz, FloatsThatPlaceThingsAreFinite) {
             cases.push_back({what, real, damaged, reason});
         }
     }
+    // The real model's first mesh matrix with its axes zeroed: no frame to take the points into.
+    {
+        const size_t at = firstValueOf(0x4160, 0);
+        ASSERT_NE(at, 0u);
+        std::string damaged = real;
+        damaged.replace(at, 36, std::string(36, '\0'));
+        cases.push_back({"a mesh matrix's axes zeroed", real, damaged, "mesh matrix singular"});
+    }
     const char* lightOrCamera = "light or camera not finite";
     cases.push_back({"a light's position", object(chunk(0x4600, one)), object(chunk(0x4600, floats({1, inf, 3}))),
                      lightOrCamera});

@@ -2,6 +2,8 @@
 // stored exchange XML and its reading, playing a roam through the view,
 // editing, deleting and importing roams, and the menu.
 #include "PaneTestSupport.h"
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include "platform/os/TextCodec.h"
@@ -13,6 +15,8 @@
 
 #include <QLineEdit>
 #include <QTreeWidget>
+
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -214,6 +218,63 @@ TEST_F(RoamPaneTest, ImportAddsTheRoamsOfAnExchangeFile) {
     ASSERT_EQ(prompts->messageBoxes().size(), asked + 1);
     EXPECT_EQ(prompts->messageBoxes().back().text, L"读取漫游数据错误。");
     EXPECT_EQ(stored(), pane->BuildExchangeXml());
+}
+
+// Damaged copies of a roam exchange file (attribute values made markup or
+// odd references, markup put in, text taken out, bits flipped, the file cut
+// short), imported as the user does: each either says "读取漫游数据错误。"
+// once and leaves the rows as they were, or adds named roams after the rows
+// there were, untouched; either way the stored exchange XML is the rows'.
+TEST_F(RoamPaneTest, DamagedExchangeFilesAddNamedRoamsOrSaySoAndLeaveTheRows) {
+    keep("1 2");
+    const std::wstring before = pane->BuildExchangeXml();
+    keep("3 4 5");
+    keep("6");
+    std::string file = platform::wideToUtf8(pane->BuildExchangeXml());
+    const size_t declaration = file.find("?>");
+    ASSERT_NE(declaration, std::string::npos);
+    file.replace(0, declaration + 2, "<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    pane->LoadFromXml(before);
+    const auto records = [this] {
+        std::vector<Texts> rows;
+        for (int row = 0; row < pane->RowCount(); ++row) {
+            const RoamPathData* r = pane->RecordOf(row);
+            rows.push_back({r->GetName(), r->GetId(), r->GetPathData(), r->GetRemarks()});
+        }
+        return rows;
+    };
+    const std::vector<Texts> rows = records();
+    ASSERT_EQ(rows.size(), 1u);
+
+    const char* const values[] = {"", "<", "&", "&#0;", "&#xD800;", "&bogus;", "\xFF\xFE", "]]>"};
+    const char* const markup[] = {"<", ">", "\"", "&", "</roam>", "<roam name=\"\"/>", "<!--", "\xE6\xBC"};
+    std::mt19937 random(fuzzSeed(197));
+    int added = 0;
+    int refused = 0;
+    for (int round = 0, rounds = fuzzRounds(300); round < rounds; ++round) {
+        const std::string copy = damagedMarkup(file, values, markup, "\"", "\"", 7, random);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + copy);
+        writeTestFile(folder / "damaged.xml", copy);
+        const size_t asked = prompts->messageBoxes().size();
+        prompts->queueFileName((folder / "damaged.xml").wstring());
+        pane->OnCommand(ID_ROAM_IMPORT);
+        const std::vector<Texts> after = records();
+        ASSERT_GE(after.size(), rows.size());
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), after.begin())) << "the rows there were stay as they were";
+        if (after.size() == rows.size()) {
+            ++refused;
+            ASSERT_EQ(prompts->messageBoxes().size(), asked + 1);
+            EXPECT_EQ(prompts->messageBoxes().back().text, L"读取漫游数据错误。");
+        } else {
+            ++added;
+            EXPECT_EQ(prompts->messageBoxes().size(), asked);
+            for (size_t row = rows.size(); row < after.size(); ++row) EXPECT_FALSE(after[row][0].empty());
+        }
+        EXPECT_EQ(stored(), pane->BuildExchangeXml());
+        pane->LoadFromXml(before);
+    }
+    EXPECT_GT(added, 0) << "no damaged copy added a roam: the damage is too coarse to test anything";
+    EXPECT_GT(refused, 0) << "every damaged copy added roams: the damage is too fine to test anything";
 }
 
 TEST_F(RoamPaneTest, BesideTheRowsTheMenuOffersOnlyImport) {

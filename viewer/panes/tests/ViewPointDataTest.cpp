@@ -5,11 +5,14 @@
 #include "viewer/common/FileUtilities.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using platform::XmlDocument;
 using platform::XmlElement;
@@ -540,4 +543,53 @@ TEST(ViewPointData, CameraFilesForeignAndDamaged) {
         for (double value : {p.left, p.right, p.bottom, p.top, p.zNear, p.zFar, camera->eye.x, camera->target.x})
             EXPECT_TRUE(std::isfinite(value));
     }
+}
+
+// A package's camera file damaged at seeded places (values made texts,
+// non-JSON numbers or containers, characters put in, taken out or flipped,
+// the file cut short): reading it never faults, the same bytes always read
+// into the same record, a copy cut before its closing brace changes nothing,
+// and whatever is read hands the view a camera of finite values or none.
+TEST(ViewPointDataFuzz, DamagedCameraFilesReadTheSameEachTimeAndGiveFiniteCamerasOrNone) {
+    CRkViewPointData written = perspectiveViewpoint();
+    written.SetId(L"7");
+    written.SetName(L"西门");
+    const std::string json = platform::wideToGbk(written.ToJson());
+    const size_t closing = json.rfind('}');
+    ASSERT_NE(closing, std::string::npos);
+    TestFolder folder;
+    const auto read = [&](const std::string& text) {
+        writeTestFile(folder / "c.json", text);
+        CRkViewPointData record = distinctRecord();
+        record.type = 0;  // a viewpoint (the JSON carries no type)
+        record.ReadJsonFile(folder / "c.json");
+        return record;
+    };
+    CRkViewPointData untouched = distinctRecord();
+    untouched.type = 0;
+    const std::string kept = viewUtf8(untouched.ToXml());
+
+    const char* const values[] = {"NaN", "1e400", "-1e999", "1e-400", "-0", "\"x\"", "[]", "{}", "[1,2]", "true", "null", "", "0x10"};
+    const char* const markup[] = {",", "{", "}", "[", "]", "\"", ":", "\\", "\xCE", "\r\n"};
+    std::mt19937 random(fuzzSeed(476));
+    int changed = 0;
+    for (int round = 0, rounds = fuzzRounds(1500); round < rounds; ++round) {
+        const std::string copy = round % 10 == 0 ? json.substr(0, random() % closing)
+                                                 : damagedMarkup(json, values, markup, ":", ",}\n", 7, random);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + copy);
+        const CRkViewPointData record = read(copy);
+        const std::string xml = viewUtf8(record.ToXml());
+        EXPECT_EQ(viewUtf8(read(copy).ToXml()), xml);
+        if (copy.find('}') == std::string::npos || (copy.size() <= closing && json.compare(0, copy.size(), copy) == 0))
+            EXPECT_EQ(xml, kept) << "a copy cut short changes nothing";
+        changed += xml != kept;
+        if (const std::optional<ViewCamera> camera = record.CameraToApply()) {
+            const ViewProjection& p = camera->projection;
+            for (double value : {p.left, p.right, p.bottom, p.top, p.zNear, p.zFar, camera->eye.x, camera->eye.y,
+                                 camera->eye.z, camera->target.x, camera->target.y, camera->target.z, camera->up.x,
+                                 camera->up.y, camera->up.z})
+                ASSERT_TRUE(std::isfinite(value));
+        }
+    }
+    EXPECT_GT(changed, 0) << "no damaged copy was read: the damage is too coarse to test anything";
 }

@@ -8,6 +8,7 @@
 #include "viewer/panes/CrkBimViewPointView.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 
@@ -405,9 +406,10 @@ TEST_F(ViewPointPaneTest, DamagedStoredViewpointsSetOnlyFiniteCameras) {
 
     std::vector<std::wstring> copies;
     for (size_t cut = 1; cut < written.size(); cut += written.size() / 40) copies.push_back(written.substr(0, cut));
-    std::mt19937 random(22);
+    std::mt19937 random(fuzzSeed(22));
+    const int rounds = fuzzRounds(300);
     const wchar_t replacements[] = {L'<', L'>', L'"', L'&', L'/', L'-', L'e', L'9', L'.', L' ', L'x', 0xFFFD};
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < rounds; ++n) {
         std::wstring copy = written;
         for (int flips = 1 + int(random() % 3); flips > 0; --flips)
             copy[random() % copy.size()] = replacements[random() % std::size(replacements)];
@@ -418,7 +420,7 @@ TEST_F(ViewPointPaneTest, DamagedStoredViewpointsSetOnlyFiniteCameras) {
     for (size_t i = 0; i < written.size(); ++i)
         if (written[i] >= L'1' && written[i] <= L'9' && i > 0 && written[i - 1] >= L'0' && written[i - 1] <= L'9')
             digits.push_back(i);
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < rounds * 2 / 3; ++n) {
         std::wstring copy = written;
         copy[digits[random() % digits.size()]] = L'e';
         copies.push_back(copy);

@@ -30,6 +30,10 @@
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+
+#include <osg/Drawable>
+#include <osg/NodeVisitor>
+#include <osg/Transform>
 #include "runtime/HvEdCommandLine.h"
 
 #include <QColor>
@@ -676,9 +680,59 @@ TEST_F(FileSafetyTest, RecordsOfUnknownClassesArePassedOverAndNamed) {
     EXPECT_NE(boxes[0].text.find(L"HvSpBoy（1 个）"), std::wstring::npos) << platform::wideToUtf8(boxes[0].text);
 }
 
+// The view of the open project as drawn: its camera's view matrix once two
+// more frames are drawn (the camera requests posted before are taken in the
+// first) and no frame is being drawn.
+osg::Matrixd drawnViewMatrix() {
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    EXPECT_TRUE(view && view->kernel() && device);
+    if (!view || !view->kernel() || !device) return osg::Matrixd();
+    RkVnOsgViewKernelGs* kernel = view->kernel();
+    const unsigned start = kernel->getFrameStamp()->getFrameNumber();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (device->isIdle() && kernel->getFrameStamp()->getFrameNumber() >= start + 2) return true;
+            hvedCommand(L"redrawall");
+            return false;
+        },
+        60000));
+    return kernel->getCamera()->getViewMatrix();
+}
+
+// What of the view's scene lies at no finite point (a transform or a
+// drawable's bound with a coordinate that is infinite or no number), as
+// "transform" or "drawable"; empty when all of it is finite. Read between
+// frames, once the device is idle.
+std::string sceneAtNoFinitePoint() {
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    if (!view || !view->kernel() || !view->kernel()->getSceneData()) return {};
+    struct Finder : osg::NodeVisitor {
+        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        std::string found;
+        void apply(osg::Transform& transform) override {
+            osg::Matrixd local;
+            transform.computeLocalToWorldMatrix(local, this);
+            if (!local.valid()) found = "transform";
+            traverse(transform);
+        }
+        void apply(osg::Drawable& drawable) override {
+            const osg::BoundingBox& box = drawable.getBoundingBox();
+            for (int corner = 0; corner < 8; ++corner) {
+                const osg::Vec3f point = box.corner(corner);
+                if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || !std::isfinite(point.z())) found = "drawable";
+            }
+        }
+    } finder;
+    view->kernel()->getSceneData()->accept(finder);
+    return finder.found;
+}
+
 // Damaged copies of real files, opened or imported as a user would: each is
-// read whole (the damage left a well-formed file) or refused with one
-// message, and a refusal leaves the open document as it was.
+// read whole (the damage left a well-formed file; an open or import that
+// passes records over says so) and shown from a camera at finite points, or refused
+// with one message, and a refusal leaves the open document and the view's
+// camera as they were.
 TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
     const fs::path drawing = sharedFixture("dxf/hatches_1.dxf");
     const fs::path model = sharedFixture("3ds/test1.3ds");
@@ -706,34 +760,82 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
     auto documentAsBefore = [&] {
         return allEntityIds() == entities && document().GetPathName() == sample && document().GetTitle() == title;
     };
+    // The camera the sample is shown from (each reopen computes it afresh).
+    osg::Matrixd camera = drawnViewMatrix();
+    ASSERT_TRUE(camera.valid());
 
-    std::mt19937 random(fuzzSeed(107));
+    const uint32_t seed = fuzzSeed(107);
+    const char* seedNumber = std::getenv("STRATA_FUZZ_SEED");
+    const std::string replay = "seed " + std::to_string(seed) + " (STRATA_FUZZ_SEED=" + (seedNumber ? seedNumber : "") +
+                               " STRATA_FUZZ_ROUNDS=" + std::to_string(fuzzRounds(10)) + ")";
     int refused = 0;
-    for (const fs::path& source : sources) {
+    for (size_t file = 0; file < sources.size(); ++file) {
+        const fs::path& source = sources[file];
         const std::string bytes = readTestFile(source);
         ASSERT_GT(bytes.size(), 100u) << source;
-        // Copies cut at evenly spread lengths, copies with one bit flipped at
-        // evenly spread places, an empty copy and one of random bytes.
+        // Per file, `spread` copies cut at seeded lengths, `spread` copies
+        // damaged at a seeded place (one bit flipped, a run of random bytes
+        // or a run of zeros, in turn), an empty copy and one of random
+        // bytes. Each copy has a random source of its own, from the seed,
+        // the file and the copy, so another seed damages every kind elsewhere
+        // and a copy's damage does not hang on the ones before it.
         const int spread = fuzzRounds(10);
         auto copy = [&](int index) -> std::pair<std::string, std::string> {
-            const int i = index % spread + 1;
-            const size_t at = bytes.size() * static_cast<size_t>(i) / static_cast<size_t>(spread + 1);
-            if (index < spread) return {"cut " + std::to_string(i), bytes.substr(0, at)};
+            std::seed_seq copySeed{seed, static_cast<uint32_t>(file), static_cast<uint32_t>(index)};
+            std::mt19937 random(copySeed);
+            auto below = [&](size_t end) { return std::uniform_int_distribution<size_t>(0, end - 1)(random); };
+            if (index < spread) {
+                const size_t at = 1 + below(bytes.size() - 1);
+                return {"cut to " + std::to_string(at) + " bytes", bytes.substr(0, at)};
+            }
             if (index < 2 * spread) {
-                std::string flipped = bytes;
-                flipped[at] ^= static_cast<char>(1 << (i % 8));
-                return {"bit " + std::to_string(i), flipped};
+                std::string damaged = bytes;
+                const size_t at = below(bytes.size());
+                switch (index % 3) {
+                case 0: {
+                    const int bit = static_cast<int>(below(8));
+                    damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+                    return {"bit " + std::to_string(bit) + " flipped at " + std::to_string(at), damaged};
+                }
+                case 1: {
+                    const size_t length = std::min<size_t>(1 + below(16), bytes.size() - at);
+                    for (size_t i = at; i < at + length; ++i) damaged[i] = static_cast<char>(random() & 0xFF);
+                    return {std::to_string(length) + " random bytes at " + std::to_string(at), damaged};
+                }
+                default: {
+                    const size_t length = std::min<size_t>(1 + below(64), bytes.size() - at);
+                    std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), length, '\0');
+                    return {std::to_string(length) + " zeros at " + std::to_string(at), damaged};
+                }
+                }
             }
             if (index == 2 * spread) return {"empty", ""};
             std::string noise(bytes.size(), '\0');
             for (char& c : noise) c = static_cast<char>(random() & 0xFF);
-            return {"random", noise};
+            return {"random bytes", noise};
         };
 
         const bool opened = source.extension() == ".hvp" || source.extension() == ".hvb";
+        // The entities the sound file opens with, or that its import adds.
+        size_t soundCount = 0;
+        mResponder->clear();
+        if (opened) {
+            mResponder->queueAnswer(platform::IDNO);
+            ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(source)));
+            soundCount = allEntityIds().size();
+        } else {
+            importModel(source);
+            soundCount = allEntityIds().size() - entities.size();
+        }
+        ASSERT_GT(soundCount, 0u) << source;
+        mResponder->queueAnswer(platform::IDNO);
+        ASSERT_TRUE(document().OpenDocumentFile(sample));
+        ASSERT_EQ(allEntityIds().size(), entities.size());
+        camera = drawnViewMatrix();
         for (int index = 0; index < 2 * spread + 2; ++index) {
             const auto [what, content] = copy(index);
-            SCOPED_TRACE(source.filename().string() + ", " + what);
+            SCOPED_TRACE(source.filename().string() + " (" + std::to_string(bytes.size()) + " bytes), copy " +
+                         std::to_string(index) + ": " + what + "; " + replay);
             const fs::path damaged = mFolder / ("damaged" + source.extension().string());
             writeTestFile(damaged, content);
             mResponder->clear();
@@ -746,38 +848,36 @@ TEST_F(FileSafetyTest, DamagedFilesAreRefusedWholeAndTheOpenDocumentStays) {
                 whole = allEntityIds() != entities;
             }
             if (whole) {
-                // Read whole: the sample is opened again for the next copy.
+                // Read whole: with the entities of the sound file or a
+                // warning that names what was passed over, shown from a camera
+                // at finite points; then the sample is opened again for the
+                // next copy.
+                const size_t read = allEntityIds().size() - (opened ? 0 : entities.size());
+                if (read != soundCount) {
+                    const std::vector<ShownDialog> boxes = messageBoxes();
+                    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const ShownDialog& box) {
+                        return box.icon == platform::MB_ICONWARNING;
+                    })) << read << " of " << soundCount << " entities read without a word";
+                }
+                EXPECT_TRUE(drawnViewMatrix().valid());
+                EXPECT_EQ(sceneAtNoFinitePoint(), "") << "what was read is drawn at finite points";
                 mResponder->queueAnswer(platform::IDNO);
                 ASSERT_TRUE(document().OpenDocumentFile(sample));
                 ASSERT_EQ(allEntityIds().size(), entities.size());
+                camera = drawnViewMatrix();
+                ASSERT_TRUE(camera.valid());
                 continue;
             }
             ++refused;
             EXPECT_TRUE(documentAsBefore());
+            // (A matrix with an entry that is no number compares equal to any.)
+            const osg::Matrixd drawn = drawnViewMatrix();
+            EXPECT_TRUE(drawn.valid());
+            EXPECT_EQ(drawn, camera) << "the view keeps its camera";
             ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
         }
     }
     EXPECT_GE(refused, 5 * 12) << "every cut, empty and random copy at least";
-}
-
-// The view of the open project as drawn: its camera's view matrix once two
-// more frames are drawn (the camera requests posted before are taken in the
-// first) and no frame is being drawn.
-osg::Matrixd drawnViewMatrix() {
-    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
-    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
-    EXPECT_TRUE(view && view->kernel() && device);
-    if (!view || !view->kernel() || !device) return osg::Matrixd();
-    RkVnOsgViewKernelGs* kernel = view->kernel();
-    const unsigned start = kernel->getFrameStamp()->getFrameNumber();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (device->isIdle() && kernel->getFrameStamp()->getFrameNumber() >= start + 2) return true;
-            hvedCommand(L"redrawall");
-            return false;
-        },
-        60000));
-    return kernel->getCamera()->getViewMatrix();
 }
 
 // A project whose stored view has a coordinate at no finite point (a flipped
@@ -797,27 +897,43 @@ TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheVi
     const osg::Matrixd camera = drawnViewMatrix();
     ASSERT_TRUE(camera.valid());
 
-    // From the end of the file: the id counter, three light ids, the centre, then the up vector.
-    std::string bytes = readTestFile(saved);
+    // From the end of the file: the id counter, three light ids, the centre,
+    // the up vector, the target. Damaged: the up vector's one coordinate made
+    // infinite (a flipped exponent bit), the target's first coordinate made
+    // a number beyond the single-precision range in which the view holds
+    // its camera (bytes written over, as a seeded damaged copy had it).
+    const std::string bytes = readTestFile(saved);
     const size_t upAt = bytes.size() - 4 - 12 - 24 - 24;
+    const size_t targetAt = upAt - 24;
     double up[3];
     std::memcpy(up, bytes.data() + upAt, sizeof up);
     const int axis = up[0] != 0.0 ? 0 : up[1] != 0.0 ? 1 : 2;
     ASSERT_NE(up[axis], 0.0) << "the file carries the view's up vector";
-    up[axis] = std::numeric_limits<double>::infinity();
-    std::memcpy(bytes.data() + upAt, up, sizeof up);
-    const fs::path damaged = mFolder / "damaged-view.hvp";
-    writeTestFile(damaged, bytes);
+    const struct {
+        const char* what;
+        size_t at;
+        double value;
+    } damages[] = {
+        {"an infinite up vector", upAt + 8 * axis, std::numeric_limits<double>::infinity()},
+        {"a target beyond the single-precision range", targetAt, -6.23e39},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string damagedBytes = bytes;
+        std::memcpy(damagedBytes.data() + d.at, &d.value, sizeof d.value);
+        const fs::path damaged = mFolder / "damaged-view.hvp";
+        writeTestFile(damaged, damagedBytes);
 
-    mResponder->clear();
-    mResponder->queueAnswer(platform::IDNO);
-    EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(damaged)));
-    EXPECT_EQ(allEntityIds(), entities);
-    EXPECT_EQ(document().GetPathName(), sample);
-    ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
-    const osg::Matrixd after = drawnViewMatrix();
-    EXPECT_TRUE(after.valid());
-    EXPECT_EQ(after, camera);
+        mResponder->clear();
+        mResponder->queueAnswer(platform::IDNO);
+        EXPECT_FALSE(document().OpenDocumentFile(TextOfPath(damaged)));
+        EXPECT_EQ(allEntityIds(), entities);
+        EXPECT_EQ(document().GetPathName(), sample);
+        ASSERT_NO_FATAL_FAILURE(expectOneErrorNaming(damaged));
+        const osg::Matrixd after = drawnViewMatrix();
+        EXPECT_TRUE(after.valid());
+        EXPECT_EQ(after, camera);
+    }
 
     // Eye, target and up that give no camera, set on the view: it keeps the one it has.
     const double inf = std::numeric_limits<double>::infinity();
@@ -833,6 +949,10 @@ TEST_F(FileSafetyTest, AProjectWhoseStoredViewIsAtNoFinitePointIsRefusedAndTheVi
         {"the eye on the target", RkGePoint(5, 5, 5), RkGePoint(5, 5, 5), RkGeVector(0, 0, 1)},
         {"an up vector of no length", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 0, 0)},
         {"an up vector along the line of sight", RkGePoint(0, -50, 0), RkGePoint(0, 0, 0), RkGeVector(0, 1, 0)},
+        {"an eye beyond the single-precision range", RkGePoint(-6.23e39, -50, 0), RkGePoint(0, 0, 0),
+         RkGeVector(0, 0, 1)},
+        {"a target one point with the eye in single precision", RkGePoint(1e8, 0, 0), RkGePoint(1e8 + 1, 0, 0),
+         RkGeVector(0, 0, 1)},
     };
     RkGsView* view = hvgsGetGsView(0, 0);
     ASSERT_NE(view, nullptr);
