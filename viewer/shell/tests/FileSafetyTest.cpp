@@ -690,11 +690,16 @@ osg::Matrixd drawnViewMatrix() {
     if (!view || !view->kernel() || !device) return osg::Matrixd();
     RkVnOsgViewKernelGs* kernel = view->kernel();
     const unsigned start = kernel->getFrameStamp()->getFrameNumber();
+    // A redraw is asked for only until the two frames are drawn: a wake-up
+    // that comes while a frame is drawn gives one more frame, so asking on
+    // every poll would keep the worker from ever being idle.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            if (device->isIdle() && kernel->getFrameStamp()->getFrameNumber() >= start + 2) return true;
-            hvedCommand(L"redrawall");
-            return false;
+            if (kernel->getFrameStamp()->getFrameNumber() < start + 2) {
+                hvedCommand(L"redrawall");
+                return false;
+            }
+            return device->isIdle();
         },
         60000));
     return kernel->getCamera()->getViewMatrix();
