@@ -659,8 +659,10 @@ TEST_F(ModelCommandsTest, LoadingReal3dsAndDxfFilesPlacesThemInTheView) {
         EXPECT_EQ(entityCount(), before + 1);
     }
     // The 3DS model became a multi-mesh copied from what the graphics system drew.
+    const auto imported = allIds();
+    ASSERT_FALSE(imported.empty()) << "the imports added nothing";
     RkDbObject* object = nullptr;
-    ASSERT_EQ(hvdbOpenRkDbEntity(object, allIds().front(), KtDb::kForRead, false), Vand::eOk);
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, imported.front(), KtDb::kForRead, false), Vand::eOk);
     EXPECT_NE(HvMulSpTriMesh::cast(object), nullptr);
     object->close();
     // Each is drawn: its snapshot shows more than the background.
