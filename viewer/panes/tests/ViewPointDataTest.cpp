@@ -401,6 +401,24 @@ CRkViewPointData perspectiveViewpoint() {
     return viewpoint;
 }
 
+// The camera file of that viewpoint named "西门", as written (GBK JSON).
+std::string westGateCameraJson() {
+    CRkViewPointData written = perspectiveViewpoint();
+    written.SetId(L"7");
+    written.SetName(L"西门");
+    return platform::wideToGbk(written.ToJson());
+}
+
+// What a viewpoint record holding other values reads from a camera file of
+// the given text.
+CRkViewPointData readCameraFile(const TestFolder& folder, const std::string& text) {
+    writeTestFile(folder / "c.json", text);
+    CRkViewPointData record = distinctRecord();
+    record.type = 0;  // a viewpoint (the JSON carries no type)
+    record.ReadJsonFile(folder / "c.json");
+    return record;
+}
+
 }  // namespace
 
 // A viewpoint the program wrote, then damaged in one value as a foreign
@@ -476,18 +494,9 @@ TEST(ViewPointData, ForeignViewXmlFormsReadAsTheProgramsOwn) {
 // short, or carrying a non-JSON number, changes nothing; a number too large
 // for a double gives no camera to apply.
 TEST(ViewPointData, CameraFilesForeignAndDamaged) {
-    CRkViewPointData written = perspectiveViewpoint();
-    written.SetId(L"7");
-    written.SetName(L"西门");
-    const std::string json = platform::wideToGbk(written.ToJson());
+    const std::string json = westGateCameraJson();
     TestFolder folder;
-    const auto read = [&](const std::string& text) {
-        writeTestFile(folder / "c.json", text);
-        CRkViewPointData record = distinctRecord();
-        record.type = 0;  // a viewpoint (the JSON carries no type)
-        record.ReadJsonFile(folder / "c.json");
-        return record;
-    };
+    const auto read = [&](const std::string& text) { return readCameraFile(folder, text); };
     const CRkViewPointData sound = read(json);
     ASSERT_EQ(sound.GetName(), L"西门");
     ASSERT_TRUE(sound.CameraToApply());
@@ -551,20 +560,11 @@ TEST(ViewPointData, CameraFilesForeignAndDamaged) {
 // into the same record, a copy cut before its closing brace changes nothing,
 // and whatever is read hands the view a camera of finite values or none.
 TEST(ViewPointDataFuzz, DamagedCameraFilesReadTheSameEachTimeAndGiveFiniteCamerasOrNone) {
-    CRkViewPointData written = perspectiveViewpoint();
-    written.SetId(L"7");
-    written.SetName(L"西门");
-    const std::string json = platform::wideToGbk(written.ToJson());
+    const std::string json = westGateCameraJson();
     const size_t closing = json.rfind('}');
     ASSERT_NE(closing, std::string::npos);
     TestFolder folder;
-    const auto read = [&](const std::string& text) {
-        writeTestFile(folder / "c.json", text);
-        CRkViewPointData record = distinctRecord();
-        record.type = 0;  // a viewpoint (the JSON carries no type)
-        record.ReadJsonFile(folder / "c.json");
-        return record;
-    };
+    const auto read = [&](const std::string& text) { return readCameraFile(folder, text); };
     CRkViewPointData untouched = distinctRecord();
     untouched.type = 0;
     const std::string kept = viewUtf8(untouched.ToXml());

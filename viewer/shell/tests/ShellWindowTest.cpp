@@ -251,6 +251,21 @@ protected:
 
     static bool isRed(const QColor& c) { return c.red() > 120 && c.green() < 90 && c.blue() < 90; }
 
+    // A unit box added to the open model (its id; none when the model refused it).
+    static DbObjectId addUnitBox() {
+        auto* box = new HvSpBox();
+        box->LengthX(1);
+        box->LengthY(1);
+        box->LengthZ(1);
+        if (dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box) != Vand::eOk) {
+            delete box;
+            return DbObjectId();
+        }
+        const DbObjectId id = box->objectId();
+        box->close();
+        return id;
+    }
+
     // A red box in an empty model, framed in the view (its id).
     DbObjectId redBoxInView() {
         makeOneBoxModel();
@@ -1134,12 +1149,7 @@ TEST_F(ShellWindowTest, CtrlSSavesTheFileNamedOnTheCommandLineWhereItIs) {
     EXPECT_EQ(frame().windowTitle().toStdWString(), L"project.hvp - Strataview");
     EXPECT_TRUE(mApp->recentFiles().empty());
     const int opened = entityCount();
-    auto* box = new HvSpBox();
-    box->LengthX(1);
-    box->LengthY(1);
-    box->LengthZ(1);
-    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box), Vand::eOk);
-    box->close();
+    ASSERT_FALSE(addUnitBox().isNull());
 
     // No name is asked for: the file opened is written, and nothing else.
     mResponder->clear();
@@ -1211,12 +1221,7 @@ TEST_F(ShellWindowTest, ASaveTheFileSystemRefusesSaysWhyKeepsTheFileAndTheModelA
             ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
         }
         const int opened = entityCount();
-        auto* box = new HvSpBox();
-        box->LengthX(1);
-        box->LengthY(1);
-        box->LengthZ(1);
-        ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(box), Vand::eOk);
-        box->close();
+        ASSERT_FALSE(addUnitBox().isNull());
 
         mResponder->clear();
         {
@@ -1672,13 +1677,8 @@ TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) 
     // The box is in sight, as framed, before the menu is asked for over it.
     EXPECT_TRUE(isRed(colourOnceItHolds(box, isRed)));
     // A second entity, so that the one box is not everything.
-    auto* other = new HvSpBox();
-    other->LengthX(1);
-    other->LengthY(1);
-    other->LengthZ(1);
-    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(other), Vand::eOk);
-    const DbObjectId otherId = other->objectId();
-    other->close();
+    const DbObjectId otherId = addUnitBox();
+    ASSERT_FALSE(otherId.isNull());
     HvDbObjectIdArray one;
     one.append(box);
     HighlightEntities(one);
