@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -262,7 +263,16 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
             m_changed.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return m_stop.load(); });
         }
         if (!reply.raw.empty()) {
+            // The last bytes and the end of the connection go out in one
+            // segment (corked, then the sending side shut): the client sees
+            // the close as it reads the end of the reply, as from a server
+            // that answers and closes at once. Sent apart, a client could
+            // take the kept connection for its next request in between, and
+            // a request that dies on a reused connection is not sent again.
+            const int cork = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
             SendAll(fd, reply.raw);
+            ::shutdown(fd, SHUT_WR);
             break;
         }
         std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
