@@ -154,26 +154,27 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
     WriteDxfPoint(out, point12, '2', 6);
     out.Int(" 70", dimType);
     out.Pair("  1", text);
-    switch (dimType) {
+    const int32_t kind = Kind();
+    switch (kind) {
         case 0:
         case 1:
             out.Pair("100", "AcDbAlignedDimension");
             WriteDxfPoint(out, point13, '3', 6);
             WriteDxfPoint(out, point14, '4', 6);
-            if (dimType == 0) {
+            if (kind == 0) {
                 out.Real(" 50", angle, 6);
                 out.Pair("100", "AcDbRotatedDimension");
             }
             break;
         case 3:
         case 4:
-            out.Pair("100", dimType == 3 ? "AcDbDiametricDimension" : "AcDbRadialDimension");
+            out.Pair("100", kind == 3 ? "AcDbDiametricDimension" : "AcDbRadialDimension");
             WriteDxfPoint(out, point15, '5', 6);
             out.Real(" 40", leaderLength, 6);
             break;
         case 2:
         case 5:
-            out.Pair("100", dimType == 2 ? "AcDb2LineAngularDimension" : "AcDb3PointAngularDimension");
+            out.Pair("100", kind == 2 ? "AcDb2LineAngularDimension" : "AcDb3PointAngularDimension");
             WriteDxfPoint(out, point16, '6', 6);
             break;
         default: break;

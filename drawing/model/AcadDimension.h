@@ -7,6 +7,9 @@
 //
 // Kinds (dimType): 0 rotated, 1 aligned, 2 angular by two lines, 3 diameter,
 // 4 radius, 5 angular by three points. Blocks are built for 0, 1, 4 and 5.
+// DXF adds flags to the kind: 32 (the block serves this dimension alone,
+// set by every writer since R13), 64 (an ordinate dimension of x) and 128
+// (the text was moved by the user). They do not change the kind.
 //
 // The style overrides (scale, length factor, justification, fit, text
 // above the line and the text position code) travel in an "RKDIMSTY" DSTYLE
@@ -35,6 +38,8 @@ public:
     int TransformD(const double* rotation, const double* offset, const double* scale) override;
     int TransformF(const float* rotation, const float* offset, const float* scale) override;
     int GetType() const override { return kAcadDimension; }
+    // The kind of dimType without DXF's flags 32, 64 and 128.
+    int32_t Kind() const { return dimType & ~int32_t(32 | 64 | 128); }
 
     // Each slot hands the call to a reference to the dimension's own block
     // at the origin (MakeReference); Draw passes the offset (0, 0).
@@ -52,7 +57,7 @@ public:
     DxfPoint3 point10;                  // a point on the dimension line (angular: on the arc)
     DxfPoint3 point11;
     DxfPoint3 point12;
-    int32_t dimType = 0;                // 70
+    int32_t dimType = 0;                // 70, kept and written as read
     std::string text;                   // 1, shown unchanged
     DxfPoint3 point13;                  // first measured point (angular: on the first leg)
     DxfPoint3 point14;                  // second measured point (radius: on the curve)

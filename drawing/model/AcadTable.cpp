@@ -235,6 +235,66 @@ const IntVariable kIntVariables[] = {
 
 ACAD_DIMSTYLE::ACAD_DIMSTYLE() { handle = NewDxfHandle(); }
 
+void ACAD_DIMSTYLE::TakeDxfDefaults() {
+    // Reals at single precision, as the reader stores what it reads.
+    const auto real = [](float value) { return double(value); };
+    DIMALT = 0;
+    DIMALTD = 2;
+    DIMALTF = real(25.4f);
+    DIMALTTD = 2;
+    DIMALTTZ = 0;
+    DIMALTU = 2;
+    DIMALTZ = 0;
+    DIMAPOST.clear();
+    DIMASZ = real(0.18f);
+    DIMAUNIT = 0;
+    DIMBLK.clear();
+    DIMBLK1.clear();
+    DIMBLK2.clear();
+    DIMCEN = real(0.09f);
+    DIMCLRD = 0;
+    DIMCLRE = 0;
+    DIMCLRT = 0;
+    DIMDEC = 4;
+    DIMDLE = 0.0;
+    DIMDLI = real(0.38f);
+    DIMEXE = real(0.18f);
+    DIMEXO = real(0.0625f);
+    DIMFIT = 3;
+    DIMGAP = real(0.09f);
+    DIMJUST = 0;
+    DIMLFAC = 1.0;
+    DIMLIM = 0;
+    DIMPOST.clear();
+    DIMRND = 0.0;
+    DIMSAH = 0;
+    DIMSCALE = 1.0;
+    DIMSD1 = 0;
+    DIMSD2 = 0;
+    DIMSE1 = 0;
+    DIMSE2 = 0;
+    DIMSOXD = 0;
+    DIMTAD = 0;
+    DIMTDEC = 4;
+    DIMTFAC = 1.0;
+    DIMTIH = 1;
+    DIMTIX = 0;
+    DIMTM = 0.0;
+    DIMTOFL = 0;
+    DIMTOH = 1;
+    DIMTOL = 0;
+    DIMTOLJ = 1;
+    DIMTP = 0.0;
+    DIMTSZ = 0.0;
+    DIMTVP = 0.0;
+    DIMTXSTY = "STANDARD";
+    DIMTXT = real(0.18f);
+    DIMTZIN = 0;
+    DIMUNIT = 2;
+    DIMUPT = 0;
+    DIMZIN = 0;
+}
+
 int ACAD_DIMSTYLE::ReadDxf(DxfReader& in) {
     // A record that names no arrow block has DXF's default arrow, the closed
     // filled one: R2000 and later writers leave group 5 out for it. The

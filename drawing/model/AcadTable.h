@@ -108,6 +108,13 @@ public:
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out);
+    // Gives every dimension variable the value DXF means when a record
+    // leaves its group out, as R2000 and later writers do for each variable
+    // at its default: the text style STANDARD, no arrow block (the filled
+    // arrow), sizes of 0.18, text colour by block, DIMTAD 0 and so on. The
+    // file reader sets them before it reads a record of a file; the name,
+    // flags, handle and owner stay.
+    void TakeDxfDefaults();
 
     std::string name = "STANDARD";  // 2
     int32_t flags = 0;              // 70
@@ -160,7 +167,10 @@ public:
     double DIMTP = 0.0;
     double DIMTSZ = 0.0;
     double DIMTVP = 0.0;
-    std::string DIMTXSTY = "STANDARD";  // not read; written as 340, the handle of that style
+    // Written as 340, the handle of that style. The record does not read it;
+    // the file reader gives it the name of the style whose handle a 340
+    // group gives.
+    std::string DIMTXSTY = "STANDARD";
     double DIMTXT = 0.0;
     int32_t DIMTZIN = 0;
     int32_t DIMUNIT = 2;

@@ -242,6 +242,10 @@ int DXF::FindLayerIndexAnyCase(const char* name) const { return findRecordIndex(
 
 int DXF::FindStyleIndexAnyCase(const char* name) const { return findRecordIndex(styles, Num_Style, name, true); }
 
+int DXF::FindDimStyleIndexAnyCase(const char* name) const {
+    return findRecordIndex(dimStyles, Num_DimStyle, name, true);
+}
+
 ACAD_BLOCK* DXF::FindBlockAnyCase(const char* name) const {
     if (ACAD_BLOCK* block = FindBlockByName(name)) return block;
     if (name == nullptr) return nullptr;

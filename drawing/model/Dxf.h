@@ -364,6 +364,7 @@ public:
     int FindLTypeIndexAnyCase(const char* name) const;
     int FindLayerIndexAnyCase(const char* name) const;
     int FindStyleIndexAnyCase(const char* name) const;
+    int FindDimStyleIndexAnyCase(const char* name) const;
     ACAD_BLOCK* FindBlockAnyCase(const char* name) const;
 
 private:
@@ -411,6 +412,11 @@ private:
     std::string m_streamTempPath;  // the temporary file a drawing is being written to
     bool m_blockUnreadable = false; // the last block read held an entity that could not be read
     DxfReader* m_reader = nullptr; // the text being read, while reading
+    // While a file's tables are read: the handle (group 5) each STYLE record
+    // gives and the text-style handle (group 340) each DIMSTYLE record
+    // gives, by record index; empty where a record gives none.
+    std::vector<std::string> m_styleHandlesRead;
+    std::vector<std::string> m_dimStyleTextHandlesRead;
 
     // Where each section's head lies in the text being read (kHeadUnknown
     // until it is searched for; DxfReader::kNotFound when there is none).

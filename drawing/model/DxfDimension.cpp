@@ -142,16 +142,20 @@ private:
 namespace {
 
 // Steps 1 and 2 of every builder: the dimension style and its text style.
+// Both are found as the names of entities are, the very name first and then
+// whatever the case of its ASCII letters: a style read from another
+// program's file names "Standard" where this program's tables say
+// "STANDARD", and DXF takes the two for one.
 bool findStyles(const DXF& drawing, const ACAD_DIMENSION& dim, const char* builder, const ACAD_DIMSTYLE** style,
                 const ACAD_STYLE** textStyle) {
-    int index = drawing.FindDimStyleIndex(dim.dimStyle.c_str());
+    int index = drawing.FindDimStyleIndexAnyCase(dim.dimStyle.c_str());
     if (index < 0) {
         std::string format = std::string(builder) + "函数没有找到尺寸标注样式%s!\n";
         ShowPromptF(0, format.c_str(), dim.dimStyle.c_str());
         return false;
     }
     *style = &drawing.dimStyles[std::size_t(index)];
-    int textIndex = drawing.FindStyleIndex((*style)->DIMTXSTY.c_str());
+    int textIndex = drawing.FindStyleIndexAnyCase((*style)->DIMTXSTY.c_str());
     if (textIndex < 0) {
         std::string format = std::string(builder) + "函数没有找到尺寸标注样式%s的字型%s!\n";
         ShowPromptF(0, format.c_str(), dim.dimStyle.c_str(), (*style)->DIMTXSTY.c_str());
@@ -161,11 +165,12 @@ bool findStyles(const DXF& drawing, const ACAD_DIMENSION& dim, const char* build
     return true;
 }
 
-// Step 3 (aligned and radius builders): the arrow blocks the style names.
+// Step 3 (aligned and radius builders): the arrow blocks the style names,
+// found as the references that draw them find their blocks.
 bool arrowBlocksPresent(const DXF& drawing, const ACAD_DIMSTYLE& style) {
-    if (style.DIMSAH == 0) return style.DIMBLK.empty() || drawing.FindBlockByName(style.DIMBLK.c_str()) != nullptr;
-    if (!style.DIMBLK1.empty() && drawing.FindBlockByName(style.DIMBLK1.c_str()) == nullptr) return false;
-    if (!style.DIMBLK2.empty() && drawing.FindBlockByName(style.DIMBLK2.c_str()) == nullptr) return false;
+    if (style.DIMSAH == 0) return style.DIMBLK.empty() || drawing.FindBlockAnyCase(style.DIMBLK.c_str()) != nullptr;
+    if (!style.DIMBLK1.empty() && drawing.FindBlockAnyCase(style.DIMBLK1.c_str()) == nullptr) return false;
+    if (!style.DIMBLK2.empty() && drawing.FindBlockAnyCase(style.DIMBLK2.c_str()) == nullptr) return false;
     return true;
 }
 
@@ -202,7 +207,7 @@ int DXF::Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim) {
     const float t = toRadians(dim.angle);
 
     float l = 0.0f, e1 = 0.0f, e2 = 0.0f;
-    if (dim.dimType == 0) {
+    if (dim.Kind() == 0) {
         const Pt q13 = turned(p13, -t);
         const Pt q14 = turned(p14, -t);
         l = std::fabs(q14.x - q13.x);
@@ -376,7 +381,7 @@ int DXF::Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim) {
 }
 
 int BuildDimensionBlock(DXF& drawing, const ACAD_DIMENSION& dim) {
-    switch (dim.dimType) {
+    switch (dim.Kind()) {
         case 0:
         case 1: return drawing.Write_AlignedDimVirtualBlock(dim);
         case 4: return drawing.Write_RadiusDimVirtualBlock(dim);

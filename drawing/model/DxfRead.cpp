@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -641,6 +643,58 @@ void addRecordsEntitiesUse(DXF& drawing) {
     });
 }
 
+// The value of the first pair of group `code` in the record that starts at
+// the reader's position, up to the next "  0" pair; empty when the record
+// has none. The reader is left where it was.
+std::string recordGroupValue(DxfReader& in, int32_t code) {
+    const std::size_t start = in.Tell();
+    int32_t pairCode = kDxfNoCode;
+    std::string_view value;
+    std::string found;
+    for (bool first = true; in.ReadPair(pairCode, value); first = false) {
+        if (pairCode == 0 && !first) break;
+        if (pairCode == code) {
+            found = value;
+            break;
+        }
+    }
+    in.Seek(start);
+    return found;
+}
+
+// A handle of a file (up to 16 hexadecimal digits, in either case); none
+// for a text that is no handle and for 0, which names no record.
+std::optional<uint64_t> handleValue(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+    return value;
+}
+
+// R2000 and later files name a dimension style's text style by the handle
+// of its STYLE record (group 340). Each dimension style that gives the
+// handle of a STYLE record of the file takes that record's name; one that
+// gives none (R12 files, or a writer that leaves the default out), or a
+// handle no STYLE record has, keeps STANDARD, which is looked up whatever
+// the case of its letters. The first STYLE record of a handle answers.
+void nameDimensionTextStyles(DXF& drawing, const std::vector<std::string>& styleHandles,
+                             const std::vector<std::string>& textStyleHandles) {
+    const int dimStyles = std::min(int(drawing.Num_DimStyle), int(drawing.dimStyles.size()));
+    const int styles = std::min({int(drawing.Num_Style), int(drawing.styles.size()), int(styleHandles.size())});
+    for (int i = 0; i < dimStyles && std::size_t(i) < textStyleHandles.size(); ++i) {
+        const std::optional<uint64_t> wanted = handleValue(textStyleHandles[std::size_t(i)]);
+        if (!wanted) continue;
+        for (int k = 0; k < styles; ++k)
+            if (handleValue(styleHandles[std::size_t(k)]) == wanted) {
+                drawing.dimStyles[std::size_t(i)].DIMTXSTY = drawing.styles[std::size_t(k)].name;
+                break;
+            }
+    }
+}
+
 // What a read replaces in a drawing. It is set aside while a file is read,
 // so that a refused file leaves the drawing as it was, and dropped after a
 // whole read.
@@ -753,6 +807,8 @@ int DXF::ReadWholeDxf(DxfReader* in) {
     m_reader = in;
     m_sectionHeads.fill(kHeadUnknown);
     skippedEntities.clear();
+    m_styleHandlesRead.clear();
+    m_dimStyleTextHandlesRead.clear();
     state = 1;
 
     ReadHeader();
@@ -766,6 +822,9 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         EndReading();
         return 0;
     }
+    nameDimensionTextStyles(*this, m_styleHandlesRead, m_dimStyleTextHandlesRead);
+    m_styleHandlesRead = {};
+    m_dimStyleTextHandlesRead = {};
     m_blockUnreadable = false;
     if (SeekBlocks() == 1) {
         while (ReadNextBlock() == 1) {
@@ -898,6 +957,8 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
         capacity = count;
     }
     for (Record& record : records) record.owner = this;
+    if constexpr (std::is_same_v<Record, ACAD_STYLE>) m_styleHandlesRead.assign(std::size_t(count), {});
+    if constexpr (std::is_same_v<Record, ACAD_DIMSTYLE>) m_dimStyleTextHandlesRead.assign(std::size_t(count), {});
 
     DxfReader& in = *m_reader;
     if (countedLoop) {
@@ -924,6 +985,14 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
         if (valueLine == "ENDTAB") return 1;
         if (valueLine == recordName && k < count) {
             in.Seek(mark);
+            if constexpr (std::is_same_v<Record, ACAD_STYLE>) m_styleHandlesRead[std::size_t(k)] = recordGroupValue(in, 5);
+            if constexpr (std::is_same_v<Record, ACAD_DIMSTYLE>) {
+                m_dimStyleTextHandlesRead[std::size_t(k)] = recordGroupValue(in, 340);
+                // A variable whose group the record leaves out has the
+                // value DXF gives it, not the default of this program's
+                // own styles.
+                records[std::size_t(k)].TakeDxfDefaults();
+            }
             records[std::size_t(k)].ReadDxf(in);
             ++k;
         }
