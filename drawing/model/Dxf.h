@@ -412,11 +412,12 @@ private:
     std::string m_streamTempPath;  // the temporary file a drawing is being written to
     bool m_blockUnreadable = false; // the last block read held an entity that could not be read
     DxfReader* m_reader = nullptr; // the text being read, while reading
-    // While a file's tables are read: the handle (group 5) each STYLE record
-    // gives and the text-style handle (group 340) each DIMSTYLE record
-    // gives, by record index; empty where a record gives none.
+    // While a file is read: the handle (group 5) each STYLE record gives,
+    // and the handles each DIMSTYLE record gives of its text style and
+    // arrow blocks (groups 340, 342, 343 and 344), by record index; empty
+    // where a record gives none.
     std::vector<std::string> m_styleHandlesRead;
-    std::vector<std::string> m_dimStyleTextHandlesRead;
+    std::vector<std::array<std::string, 4>> m_dimStyleHandlesRead;
 
     // Where each section's head lies in the text being read (kHeadUnknown
     // until it is searched for; DxfReader::kNotFound when there is none).

@@ -13,6 +13,7 @@
 
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -643,20 +644,23 @@ void addRecordsEntitiesUse(DXF& drawing) {
     });
 }
 
-// The value of the first pair of group `code` in the record that starts at
-// the reader's position, up to the next "  0" pair; empty when the record
-// has none. The reader is left where it was.
-std::string recordGroupValue(DxfReader& in, int32_t code) {
+// The values of the first pairs of the groups `codes` in the record that
+// starts at the reader's position, up to the next "  0" pair; empty for a
+// group the record does not give. The reader is left where it was.
+template <std::size_t N>
+std::array<std::string, N> recordGroupValues(DxfReader& in, const std::array<int32_t, N>& codes) {
     const std::size_t start = in.Tell();
     int32_t pairCode = kDxfNoCode;
     std::string_view value;
-    std::string found;
+    std::array<std::string, N> found;
+    std::array<bool, N> seen{};
     for (bool first = true; in.ReadPair(pairCode, value); first = false) {
         if (pairCode == 0 && !first) break;
-        if (pairCode == code) {
-            found = value;
-            break;
-        }
+        for (std::size_t i = 0; i < N; ++i)
+            if (pairCode == codes[i] && !seen[i]) {
+                found[i] = value;
+                seen[i] = true;
+            }
     }
     in.Seek(start);
     return found;
@@ -674,25 +678,87 @@ std::optional<uint64_t> handleValue(std::string_view text) {
     return value;
 }
 
+// The handle (group 5) and name (group 2) of each BLOCK_RECORD of the
+// TABLES section the reader stands at, up to its ENDSEC; the reader is left
+// where it was. A block record's name is the name of its block.
+std::vector<std::pair<uint64_t, std::string>> blockRecordNames(DxfReader& in) {
+    const std::size_t start = in.Tell();
+    std::vector<std::pair<uint64_t, std::string>> records;
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    while (in.ReadPair(code, value)) {
+        if (code != 0) continue;
+        if (value == "ENDSEC") break;
+        if (value != "BLOCK_RECORD") continue;
+        const auto [handle, name] = recordGroupValues(in, std::array<int32_t, 2>{5, 2});
+        if (const std::optional<uint64_t> number = handleValue(handle); number && !name.empty())
+            records.emplace_back(*number, name);
+    }
+    in.Seek(start);
+    return records;
+}
+
 // R2000 and later files name a dimension style's text style by the handle
-// of its STYLE record (group 340). Each dimension style that gives the
-// handle of a STYLE record of the file takes that record's name; one that
-// gives none (R12 files, or a writer that leaves the default out), or a
-// handle no STYLE record has, keeps STANDARD, which is looked up whatever
-// the case of its letters. The first STYLE record of a handle answers.
-void nameDimensionTextStyles(DXF& drawing, const std::vector<std::string>& styleHandles,
-                             const std::vector<std::string>& textStyleHandles) {
+// of its STYLE record (group 340) and its arrow blocks by the handles of
+// their block records (342 DIMBLK, 343 DIMBLK1, 344 DIMBLK2). Each
+// dimension style that gives the handle of such a record of the file takes
+// that record's name; one that gives none (R12 files, or a writer that
+// leaves the default out) or a handle no record has keeps STANDARD as its
+// text style (looked up whatever the case of its letters) and the arrow
+// names of groups 5, 6 and 7 (none: the filled arrow). The first record of
+// a handle answers. An arrow named without the leading underscore of the
+// block that draws it ("ARCHTICK" for the block "_ARCHTICK", as R12 files
+// give the built-in arrows) takes that block's name when no block has the
+// name itself.
+void nameDimensionStyleReferences(DXF& drawing, const std::vector<std::string>& styleHandles,
+                                  const std::vector<std::array<std::string, 4>>& dimStyleHandles,
+                                  const std::vector<std::pair<uint64_t, std::string>>& blockRecords) {
     const int dimStyles = std::min(int(drawing.Num_DimStyle), int(drawing.dimStyles.size()));
     const int styles = std::min({int(drawing.Num_Style), int(drawing.styles.size()), int(styleHandles.size())});
-    for (int i = 0; i < dimStyles && std::size_t(i) < textStyleHandles.size(); ++i) {
-        const std::optional<uint64_t> wanted = handleValue(textStyleHandles[std::size_t(i)]);
-        if (!wanted) continue;
-        for (int k = 0; k < styles; ++k)
-            if (handleValue(styleHandles[std::size_t(k)]) == wanted) {
-                drawing.dimStyles[std::size_t(i)].DIMTXSTY = drawing.styles[std::size_t(k)].name;
-                break;
+    for (int i = 0; i < dimStyles; ++i) {
+        ACAD_DIMSTYLE& record = drawing.dimStyles[std::size_t(i)];
+        std::string* arrows[3] = {&record.DIMBLK, &record.DIMBLK1, &record.DIMBLK2};
+        if (std::size_t(i) < dimStyleHandles.size()) {
+            const auto& handles = dimStyleHandles[std::size_t(i)];
+            if (const std::optional<uint64_t> wanted = handleValue(handles[0]))
+                for (int k = 0; k < styles; ++k)
+                    if (handleValue(styleHandles[std::size_t(k)]) == wanted) {
+                        record.DIMTXSTY = drawing.styles[std::size_t(k)].name;
+                        break;
+                    }
+            for (std::size_t a = 0; a < 3; ++a) {
+                const std::optional<uint64_t> wanted = handleValue(handles[a + 1]);
+                if (!wanted) continue;
+                for (const auto& [handle, name] : blockRecords)
+                    if (handle == *wanted) {
+                        SetDxfField(*arrows[a], name);
+                        break;
+                    }
             }
+        }
+        for (std::string* arrow : arrows) {
+            if (arrow->empty() || drawing.FindBlockAnyCase(arrow->c_str()) != nullptr) continue;
+            if (const ACAD_BLOCK* block = drawing.FindBlockAnyCase(("_" + *arrow).c_str())) *arrow = block->name;
+        }
     }
+}
+
+// The largest number n of the drawing's blocks named "*D<n>" (in either
+// case), as dimension blocks are named; 0 when there is none. Numbers
+// beyond a billion are no count a drawing reaches and are passed over, so
+// that the counter cannot run past its range.
+int32_t lastDimensionBlockNumber(const DXF& drawing) {
+    constexpr int32_t kLargest = 1000000000;
+    int32_t last = 0;
+    for (const auto& block : drawing.blocks) {
+        const std::string& name = block->name;
+        if (name.size() < 3 || name[0] != '*' || (name[1] != 'D' && name[1] != 'd')) continue;
+        int32_t number = 0;
+        const auto [end, error] = std::from_chars(name.data() + 2, name.data() + name.size(), number);
+        if (error != std::errc() || end != name.data() + name.size() || number > kLargest) continue;
+        last = std::max(last, number);
+    }
+    return last;
 }
 
 // What a read replaces in a drawing. It is set aside while a file is read,
@@ -808,7 +874,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
     m_sectionHeads.fill(kHeadUnknown);
     skippedEntities.clear();
     m_styleHandlesRead.clear();
-    m_dimStyleTextHandlesRead.clear();
+    m_dimStyleHandlesRead.clear();
     state = 1;
 
     ReadHeader();
@@ -822,9 +888,8 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         EndReading();
         return 0;
     }
-    nameDimensionTextStyles(*this, m_styleHandlesRead, m_dimStyleTextHandlesRead);
-    m_styleHandlesRead = {};
-    m_dimStyleTextHandlesRead = {};
+    std::vector<std::pair<uint64_t, std::string>> blockRecords;
+    if (SeekTables() == 1) blockRecords = blockRecordNames(*m_reader);
     m_blockUnreadable = false;
     if (SeekBlocks() == 1) {
         while (ReadNextBlock() == 1) {
@@ -844,6 +909,10 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         EndReading();
         return 0;
     }
+    // The blocks are read: the dimension styles' arrow blocks can be named.
+    nameDimensionStyleReferences(*this, m_styleHandlesRead, m_dimStyleHandlesRead, blockRecords);
+    m_styleHandlesRead = {};
+    m_dimStyleHandlesRead = {};
     if (SeekEntities() == 0) {
         ShowPrompt(301, "找不到实体段的开始标志 !");
         EndReading();
@@ -872,6 +941,11 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         return 0;
     }
     addRecordsEntitiesUse(*this);
+    // The dimensions added from now on get blocks of new names: a file's
+    // own dimension blocks ("*D1", "*D2", ...) keep theirs, which the
+    // counter would otherwise give again, so that a new dimension drew the
+    // file's block of that name.
+    dimBlockCount = std::max(dimBlockCount, lastDimensionBlockNumber(*this));
     // What was left out is said once, so that a drawing read in part is not
     // taken for the whole file.
     if (!skippedEntities.empty()) ShowPrompt(301, skippedEntitiesText(skippedEntities).c_str());
@@ -958,7 +1032,7 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
     }
     for (Record& record : records) record.owner = this;
     if constexpr (std::is_same_v<Record, ACAD_STYLE>) m_styleHandlesRead.assign(std::size_t(count), {});
-    if constexpr (std::is_same_v<Record, ACAD_DIMSTYLE>) m_dimStyleTextHandlesRead.assign(std::size_t(count), {});
+    if constexpr (std::is_same_v<Record, ACAD_DIMSTYLE>) m_dimStyleHandlesRead.assign(std::size_t(count), {});
 
     DxfReader& in = *m_reader;
     if (countedLoop) {
@@ -985,9 +1059,10 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
         if (valueLine == "ENDTAB") return 1;
         if (valueLine == recordName && k < count) {
             in.Seek(mark);
-            if constexpr (std::is_same_v<Record, ACAD_STYLE>) m_styleHandlesRead[std::size_t(k)] = recordGroupValue(in, 5);
+            if constexpr (std::is_same_v<Record, ACAD_STYLE>)
+                m_styleHandlesRead[std::size_t(k)] = recordGroupValues(in, std::array<int32_t, 1>{5})[0];
             if constexpr (std::is_same_v<Record, ACAD_DIMSTYLE>) {
-                m_dimStyleTextHandlesRead[std::size_t(k)] = recordGroupValue(in, 340);
+                m_dimStyleHandlesRead[std::size_t(k)] = recordGroupValues(in, std::array<int32_t, 4>{340, 342, 343, 344});
                 // A variable whose group the record leaves out has the
                 // value DXF gives it, not the default of this program's
                 // own styles.

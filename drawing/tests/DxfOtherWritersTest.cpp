@@ -1097,9 +1097,8 @@ TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMBLK, "");
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXT, 2.5);
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMASZ, 1.5);
-    // The text style is not read (the file gives its handle); the file's
-    // own is "Standard".
-    drawing.dimStyles[std::size_t(site)].DIMTXSTY = "Standard";
+    // The record names no text style: STANDARD, the file's "Standard".
+    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXSTY, "STANDARD");
     ACAD_DIMENSION* dimension = drawing.AddDimension("SITE", 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, "10", 0, 0, 0, 10, 0, 0,
                                                      0, 0, 0, 0, 0, 0, 100, 0, 1, 1, "TC", "0", "BYLAYER", "BYLAYER");
     ASSERT_NE(dimension, nullptr);
