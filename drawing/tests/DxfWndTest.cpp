@@ -793,6 +793,61 @@ TEST_F(CDxfWndSave, AForeignDrawingSavedFromTheMenuReadsBackAsShown) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Drawings of dimensions that ezdxf wrote in R12, R2000, R2007 and R2018
+// form, opened with Ctrl+double-click: every dimension is drawn from the
+// block the file gives it and the multi-line texts of those blocks are said
+// left out. Saved from the view menu in the R2000 form, the drawing reads
+// back with the file's dimension styles (the text style the file names by
+// handle, the variables it leaves out at the values DXF gives them) and is
+// drawn as it was shown.
+TEST_F(CDxfWndSave, DimensionsOfOtherProgramsAreShownAndSavedWithTheirStyles) {
+    auto responder = std::make_shared<platform::ui::PopupMenuResponder>();
+    platform::ui::ScopedPopupMenuResponder scoped(responder);
+    CDxfWnd& wnd = window(true);
+    TestFolder folder;
+    for (const char* name : {"dimensions_r12.dxf", "dimensions_r2000.dxf", "dimensions_r2007.dxf",
+                             "dimensions_r2018.dxf"}) {
+        SCOPED_TRACE(name);
+        const bool r12 = std::string(name) == "dimensions_r12.dxf";
+        m_boxes->clear();
+        openByDoubleClick(dataFile(name));
+        int dimensions = 0;
+        for (const auto& entity : m_drawing.entities) {
+            if (entity->GetType() != drawing::kAcadDimension) continue;
+            ++dimensions;
+            const CFRect e = entity->GetExtents();
+            EXPECT_LT(e.xMin, e.xMax);
+        }
+        EXPECT_EQ(dimensions, r12 ? 8 : 9);
+        EXPECT_EQ(Errors(), r12 ? std::vector<std::string>{}
+                                : std::vector<std::string>{"跳过了 9 个 MTEXT 实体 !"});
+        const QImage shown = wnd.grab().toImage();
+        const int lit = litPixels(shown);
+        // Thin lines of nine dimensions fitted to the window.
+        ASSERT_GT(lit, 300);
+
+        const std::filesystem::path file = folder.path() / (std::string("saved_") + name);
+        responder->queuePick(drawing::ID_DXF_SAVEDXF);
+        m_boxes->queueFileName(file.wstring(), 2);
+        mouse(QEvent::MouseButtonPress, {200, 200}, Qt::RightButton);
+        drawing::DXF back;
+        ASSERT_EQ(back.NewDxf(), 1);
+        ASSERT_EQ(back.ReadDxfFile(file.string().c_str()), 1);
+        const int site = back.FindDimStyleIndex("SITE");
+        const int bare = back.FindDimStyleIndex("BARE");
+        ASSERT_GE(site, 0);
+        ASSERT_GE(bare, 0);
+        EXPECT_EQ(back.dimStyles[std::size_t(site)].DIMTXSTY, r12 ? "Standard" : "Narrow");
+        EXPECT_EQ(back.dimStyles[std::size_t(bare)].DIMTXT, double(0.18f));
+        EXPECT_EQ(back.dimStyles[std::size_t(bare)].DIMTAD, 0);
+        wnd.m_pDxf = &back;
+        wnd.OnCommand(drawing::ID_DXF_FULL);
+        const QImage reread = wnd.grab().toImage();
+        wnd.m_pDxf = &m_drawing;
+        EXPECT_LE(differingPixels(shown, reread), lit / 50);
+    }
+}
+
 // A drawing of a mesh modeller opened with Ctrl+double-click: no TABLES
 // section, its lines and faces on a layer no table lists, by layer. The
 // window draws them in that layer's colour 7 (white on black) at every
