@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -713,28 +714,30 @@ std::vector<std::pair<uint64_t, std::string>> blockRecordNames(DxfReader& in) {
 void nameDimensionStyleReferences(DXF& drawing, const std::vector<std::string>& styleHandles,
                                   const std::vector<std::array<std::string, 4>>& dimStyleHandles,
                                   const std::vector<std::pair<uint64_t, std::string>>& blockRecords) {
-    const int dimStyles = std::min(int(drawing.Num_DimStyle), int(drawing.dimStyles.size()));
+    // The names by handle, the first record of a handle kept.
+    std::unordered_map<uint64_t, std::string> styleNames, blockNames;
     const int styles = std::min({int(drawing.Num_Style), int(drawing.styles.size()), int(styleHandles.size())});
+    for (int k = 0; k < styles; ++k)
+        if (const std::optional<uint64_t> handle = handleValue(styleHandles[std::size_t(k)]))
+            styleNames.emplace(*handle, drawing.styles[std::size_t(k)].name);
+    for (const auto& [handle, name] : blockRecords) blockNames.emplace(handle, name);
+    const auto nameOf = [](const std::unordered_map<uint64_t, std::string>& names,
+                           const std::string& handle) -> const std::string* {
+        const std::optional<uint64_t> wanted = handleValue(handle);
+        if (!wanted) return nullptr;
+        const auto found = names.find(*wanted);
+        return found != names.end() ? &found->second : nullptr;
+    };
+
+    const int dimStyles = std::min(int(drawing.Num_DimStyle), int(drawing.dimStyles.size()));
     for (int i = 0; i < dimStyles; ++i) {
         ACAD_DIMSTYLE& record = drawing.dimStyles[std::size_t(i)];
         std::string* arrows[3] = {&record.DIMBLK, &record.DIMBLK1, &record.DIMBLK2};
         if (std::size_t(i) < dimStyleHandles.size()) {
             const auto& handles = dimStyleHandles[std::size_t(i)];
-            if (const std::optional<uint64_t> wanted = handleValue(handles[0]))
-                for (int k = 0; k < styles; ++k)
-                    if (handleValue(styleHandles[std::size_t(k)]) == wanted) {
-                        record.DIMTXSTY = drawing.styles[std::size_t(k)].name;
-                        break;
-                    }
-            for (std::size_t a = 0; a < 3; ++a) {
-                const std::optional<uint64_t> wanted = handleValue(handles[a + 1]);
-                if (!wanted) continue;
-                for (const auto& [handle, name] : blockRecords)
-                    if (handle == *wanted) {
-                        SetDxfField(*arrows[a], name);
-                        break;
-                    }
-            }
+            if (const std::string* name = nameOf(styleNames, handles[0])) record.DIMTXSTY = *name;
+            for (std::size_t a = 0; a < 3; ++a)
+                if (const std::string* name = nameOf(blockNames, handles[a + 1])) SetDxfField(*arrows[a], *name);
         }
         for (std::string* arrow : arrows) {
             if (arrow->empty() || drawing.FindBlockAnyCase(arrow->c_str()) != nullptr) continue;

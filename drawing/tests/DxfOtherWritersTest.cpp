@@ -1133,3 +1133,74 @@ TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
     if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
+
+// ---- every entity kind of another program's files ----------------------------------
+
+TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
+    // ezdxf's files of every entity kind it writes (make_entity_files.py in
+    // the data folder), with its full tables. The kinds the drawing holds
+    // are read (light-weight polylines as polylines, the array reference as
+    // its six copies); the others, the attributes, the trace and the paper
+    // space's line are left out and said so once. Saved in either form,
+    // the drawing reads back alike and ezdxf can read and write the saves.
+    struct Case {
+        const char* file;
+        std::map<int, int> kinds;
+        std::string leftOut;
+    };
+    const std::map<int, int> r12Kinds{{kAcadPoint, 1}, {kAcadLine, 1},     {kAcadText, 1},   {kAcadCircle, 1},
+                                      {kAcadArc, 1},   {kAcadPolyline, 4}, {kAcadSolid, 1},  {kAcad3DFace, 1},
+                                      {kAcadInsert, 7}};
+    auto laterKinds = [&](int hatches) {
+        std::map<int, int> kinds = r12Kinds;
+        kinds[kAcadPolyline] = 5;
+        kinds[kAcadHatch] = hatches;
+        kinds[kAcadDimension] = 1;
+        return kinds;
+    };
+    const std::string later =
+        "跳过了 1 个 3DSOLID 实体、1 个 ARC_DIMENSION 实体、1 个 ATTDEF 实体、1 个 ATTRIB 实体、1 个 BODY 实体、"
+        "1 个 ELLIPSE 实体、";
+    const Case cases[] = {
+        {"entities_r12.dxf", r12Kinds, "跳过了 1 个 ATTDEF 实体、1 个 ATTRIB 实体、1 个 TRACE 实体、1 个 图纸空间 实体 !"},
+        {"entities_r2000.dxf", laterKinds(3), later + "1 个 IMAGE 实体、1 个 LEADER 实体、另外 13 种共 15 个实体 !"},
+        {"entities_r2007.dxf", laterKinds(4), later + "1 个 HELIX 实体、1 个 IMAGE 实体、另外 14 种共 16 个实体 !"},
+        {"entities_r2018.dxf", laterKinds(4), later + "1 个 HELIX 实体、1 个 IMAGE 实体、另外 14 种共 16 个实体 !"},
+    };
+    TestFolder out;
+    std::vector<std::filesystem::path> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_boxes->clear();
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(dataFile(c.file).c_str()), 1);
+        std::map<int, int> kinds;
+        for (const auto& entity : drawing.entities) ++kinds[entity->GetType()];
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.leftOut});
+        // The line of layer "walls" lies on Walls, drawn dashed.
+        const ACAD_ENTITY* line = nullptr;
+        for (const auto& entity : drawing.entities)
+            if (entity->GetType() == kAcadLine && entity->layer == "walls") line = entity.get();
+        ASSERT_NE(line, nullptr);
+        const int layer = drawing.FindLayerIndexAnyCase(line->layer.c_str());
+        ASSERT_GE(layer, 0);
+        EXPECT_EQ(drawing.layers[std::size_t(layer)].name, "Walls");
+        EXPECT_EQ(drawing.layers[std::size_t(layer)].lineType, "DASHED");
+        ASSERT_GE(drawing.FindLTypeIndex("DASHED"), 0);
+        EXPECT_GT(drawing.ltypes[std::size_t(drawing.FindLTypeIndex("DASHED"))].elementCount, 0);
+        EXPECT_EQ(Notes(), "");
+
+        const std::string folder = out.text() + std::filesystem::path(c.file).stem().string() + "_";
+        saveInBothFormsAndReadBack(drawing, folder, [&](bool, const std::string&, DXF& back, const std::string& path) {
+            std::map<int, int> backKinds;
+            for (const auto& entity : back.entities) ++backKinds[entity->GetType()];
+            EXPECT_EQ(backKinds, c.kinds);
+            saved.push_back(path);
+        });
+    }
+    const auto rejected = ezdxfRejected(saved, true);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
