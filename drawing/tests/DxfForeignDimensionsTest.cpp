@@ -305,10 +305,21 @@ TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
         EXPECT_EQ(dimStyleOf(drawing, name).DIMBLK, "");
     }
     EXPECT_EQ(dimStyleOf(drawing, "LOWER").DIMTXSTY, "Hz");
+    // Each builds its block, LOWER also when it is named in another case,
+    // with its text in Hz; a style the table lacks in any case still
+    // builds nothing and says so.
     ASSERT_NE(addRotated(drawing, "LOWER"), nullptr);
     ASSERT_NE(addRotated(drawing, "GONE"), nullptr);
-    EXPECT_EQ(drawing.blocks.size(), 2u);
+    ASSERT_NE(addRotated(drawing, "lower"), nullptr);
+    ASSERT_EQ(drawing.blocks.size(), 3u);
+    EXPECT_EQ(textOf(*drawing.blocks[0]).style, "Hz");
+    EXPECT_EQ(textOf(*drawing.blocks[0]).widthFactor, double(0.8f));
+    EXPECT_EQ(textOf(*drawing.blocks[1]).style, "STANDARD");
+    EXPECT_EQ(textOf(*drawing.blocks[2]).style, "Hz");
     EXPECT_EQ(Notes(), "");
+    ASSERT_NE(addRotated(drawing, "NONE"), nullptr);
+    EXPECT_EQ(drawing.blocks.size(), 3u);
+    EXPECT_NE(Notes().find("NONE"), std::string::npos);
 }
 
 }  // namespace foreign_dimensions
