@@ -174,8 +174,20 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
             break;
         case 2:
         case 5:
+            // The points of the legs and the vertex come before 16, as DXF
+            // has them; without them the angle is lost to every reader.
             out.Pair("100", kind == 2 ? "AcDb2LineAngularDimension" : "AcDb3PointAngularDimension");
+            WriteDxfPoint(out, point13, '3', 6);
+            WriteDxfPoint(out, point14, '4', 6);
+            WriteDxfPoint(out, point15, '5', 6);
             WriteDxfPoint(out, point16, '6', 6);
+            break;
+        case 6:
+            // An ordinate dimension: the feature's point and the end of its
+            // leader.
+            out.Pair("100", "AcDbOrdinateDimension");
+            WriteDxfPoint(out, point13, '3', 6);
+            WriteDxfPoint(out, point14, '4', 6);
             break;
         default: break;
     }

@@ -4,6 +4,7 @@
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace drawing;
@@ -289,9 +290,14 @@ TEST_F(DxfTest, DimensionRecordForms) {
         {1, Lines({"100", "AcDbAlignedDimension", " 13"})},
         {3, Lines({"100", "AcDbDiametricDimension", " 15", "0.000000"})},
         {4, Lines({"100", "AcDbRadialDimension", " 15"})},
-        {2, Lines({"100", "AcDb2LineAngularDimension", " 16"})},
-        {5, Lines({"100", "AcDb3PointAngularDimension", " 16"})},
-        {6, Lines({"  1", "12"}) + overrides},
+        {2, Lines({"100", "AcDb2LineAngularDimension", " 13", "1.234000", " 23", "0.000000", " 33", "0.000000",
+                   " 14"})},
+        {2, Lines({" 15", "0.000000", " 25", "0.000000", " 35", "0.000000", " 16"})},
+        {5, Lines({"100", "AcDb3PointAngularDimension", " 13", "1.234000"})},
+        {5, Lines({" 15", "0.000000", " 25", "0.000000", " 35", "0.000000", " 16"})},
+        {6, Lines({"  1", "12", "100", "AcDbOrdinateDimension", " 13", "1.234000"})},
+        {6, Lines({" 34", "0.000000"}) + overrides},
+        {7, Lines({"  1", "12"}) + overrides},
     };
     for (const Marker& m : markers) {
         dim.dimType = m.type;
@@ -340,6 +346,41 @@ TEST_F(DxfTest, DimensionRecordsReadBack) {
     EXPECT_EQ(back.color, -1);
     DxfReader other(Lines({"  0", "LINE"}));
     EXPECT_EQ(back.ReadDxf(other), 0);
+}
+
+TEST_F(DxfTest, DimensionsOfEveryKindKeepTheirPointsInTheR2000Form) {
+    // The definition points each kind's R2000 form carries come back as
+    // they were, the kinds that carry DXF's flags (32: the block is this
+    // dimension's alone; 64: an ordinate of x) alike; the others read 0.
+    struct Kind {
+        int32_t type;
+        std::vector<int> points;  // of 13, 14, 15, 16
+    };
+    const Kind kinds[] = {{0, {13, 14}},         {1, {13, 14}}, {2, {13, 14, 15, 16}}, {3, {15}},
+                          {4, {15}},             {5, {13, 14, 15, 16}}, {6, {13, 14}}, {32, {13, 14}},
+                          {33, {13, 14}},        {37, {13, 14, 15, 16}}, {102, {13, 14}}, {7, {}}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.type);
+        ACAD_DIMENSION dim;
+        dim.dimType = k.type;
+        dim.point13 = {1, 2, 3};
+        dim.point14 = {4, 5, 6};
+        dim.point15 = {7, 8, 9};
+        dim.point16 = {10, 11, 12};
+        DxfReader reader(R2000Of(dim) + Lines({"  0", "ENDSEC"}));
+        ACAD_DIMENSION back;
+        ASSERT_EQ(back.ReadDxf(reader), 1);
+        EXPECT_EQ(back.dimType, k.type);
+        const DxfPoint3* written[] = {&dim.point13, &dim.point14, &dim.point15, &dim.point16};
+        const DxfPoint3* read[] = {&back.point13, &back.point14, &back.point15, &back.point16};
+        for (int i = 0; i < 4; ++i) {
+            const bool carried = std::find(k.points.begin(), k.points.end(), 13 + i) != k.points.end();
+            const DxfPoint3 wanted = carried ? *written[i] : DxfPoint3{};
+            EXPECT_EQ(read[i]->x, wanted.x) << 13 + i;
+            EXPECT_EQ(read[i]->y, wanted.y) << 13 + i;
+            EXPECT_EQ(read[i]->z, wanted.z) << 13 + i;
+        }
+    }
 }
 
 TEST_F(DxfTest, StreamedDimensionsAreWrittenAtOnce) {
