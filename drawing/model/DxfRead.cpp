@@ -1065,7 +1065,8 @@ int DXF::ReadTableRecords(std::vector<Record>& records, int32_t& count, int32_t&
             if constexpr (std::is_same_v<Record, ACAD_STYLE>)
                 m_styleHandlesRead[std::size_t(k)] = recordGroupValues(in, std::array<int32_t, 1>{5})[0];
             if constexpr (std::is_same_v<Record, ACAD_DIMSTYLE>) {
-                m_dimStyleHandlesRead[std::size_t(k)] = recordGroupValues(in, std::array<int32_t, 4>{340, 342, 343, 344});
+                m_dimStyleHandlesRead[std::size_t(k)] =
+                    recordGroupValues(in, std::array<int32_t, 4>{340, 342, 343, 344});
                 // A variable whose group the record leaves out has the
                 // value DXF gives it, not the default of this program's
                 // own styles.

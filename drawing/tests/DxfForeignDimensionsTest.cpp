@@ -200,7 +200,9 @@ TEST_F(DxfTest, DimensionsMadeWithTheStylesOfOtherProgramsFilesAreBuilt) {
             EXPECT_EQ(text.widthFactor, narrow ? double(0.7f) : 1.0);
             EXPECT_EQ(text.height, double(float(c.height)));
             EXPECT_EQ(text.color, c.textColour);
-            if (c.ticks) EXPECT_EQ(static_cast<const ACAD_INSERT&>(*block->entities[4]).blockName, "_ARCHTICK");
+            if (c.ticks) {
+                EXPECT_EQ(static_cast<const ACAD_INSERT&>(*block->entities[4]).blockName, "_ARCHTICK");
+            }
         }
         EXPECT_EQ(Notes(), "");
         EXPECT_EQ(Errors(), std::vector<std::string>{});
@@ -286,7 +288,8 @@ TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
     const std::string head =
         Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015", "  0", "ENDSEC", "  0", "SECTION",
                "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0", " 70", "0",
-               " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "TABLE", "  2", "STYLE", "  5", "3", " 70", "2", "  0", "STYLE", "  5", "1A",
+               " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "TABLE", "  2", "STYLE", "  5", "3", " 70", "2",
+               "  0", "STYLE", "  5", "1A",
                "100", "AcDbSymbolTableRecord", "100", "AcDbTextStyleTableRecord", "  2", "Standard", " 70", "0", " 41",
                "1.0", "  3", "txt", "  0", "STYLE", "  5", "2B", "  2", "Hz", " 70", "0", " 41", "0.8", "  3", "txt",
                "  0", "ENDTAB", "  0", "TABLE", "  2", "DIMSTYLE", "  5", "A", " 70", "3"});
