@@ -9,6 +9,7 @@
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
+#include "database/RkDbObjectReactor.h"
 #include "database/filer/HvDbReadReport.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "platform/os/tests/FuzzRounds.h"
@@ -619,15 +620,49 @@ public:
     const std::thread::id mReader = std::this_thread::get_id();
 };
 
-TEST_F(SlicedModelTest, ReadingAnnouncesEveryEntityInFileOrder) {
+// What observers of the database and of its block records hear while the
+// entities read are bound: each entity appended, then its owner record
+// closed after a write (the database's reactors hear that it was modified,
+// then the record's own reactors that it was opened for modify). The owner
+// record gets its reactor when it is read, before any entity is bound.
+// Owned by the database, which deletes its reactors after its records.
+class BindingWitness : public HvDbDatabaseReactor, public RkDbObjectReactor {
+public:
+    void objectAppended(const HvDbDatabase*, const RkDbObject* object) override {
+        if (const auto* entity = dynamic_cast<const TestModelEntity*>(object)) {
+            mHeard.push_back("appended " + std::to_string(entity->mValue));
+            return;
+        }
+        auto* block = HvDbBlockTableRecord::cast(object);
+        if (block && std::wstring(block->name()) == L"*Model3D")
+            block->addReactor(static_cast<RkDbObjectReactor*>(this));
+    }
+    void objectModified(const HvDbDatabase*, const RkDbObject* object) override {
+        mHeard.push_back("modified " + nameOf(object));
+    }
+    void openedForModify(const RkDbObject* object) override { mHeard.push_back("opened " + nameOf(object)); }
+
+    static std::string nameOf(const RkDbObject* object) {
+        if (const auto* entity = dynamic_cast<const TestModelEntity*>(object)) return std::to_string(entity->mValue);
+        if (const auto* block = HvDbBlockTableRecord::cast(object))
+            return std::wstring(block->name()) == L"*Model3D" ? "model space" : "other block";
+        return "other object";
+    }
+    std::vector<std::string> mHeard;
+};
+
+TEST_F(SlicedModelTest, ReadingAnnouncesEveryEntityAndEachCloseOfItsOwnerInFileOrder) {
     constexpr int kCount = 1500;
     std::vector<int32_t> expected;
+    std::vector<std::string> expectedHeard;
     HvDbDatahttp::IdArray ids;
     for (int32_t value = 0; value < kCount; ++value) {
         auto* entity = new TestModelEntity(value * 3, RkGePoint(value, 0, 0));
         mSource.addKtDbEntity(entity);
         ids.append(entity->objectId());
         expected.push_back(value * 3);
+        expectedHeard.insert(expectedHeard.end(),
+                             {"appended " + std::to_string(value * 3), "modified model space", "opened model space"});
     }
     const fs::path plain = mFolder / "plain.hvb";
     ASSERT_EQ(mSource.saveAs(plain.wstring().c_str()), Vand::eOk);
@@ -639,10 +674,33 @@ TEST_F(SlicedModelTest, ReadingAnnouncesEveryEntityInFileOrder) {
         HvDbDatabase target;
         auto* reactor = new ProgressReactor();
         target.addReactor(reactor);
+        auto* witness = new BindingWitness();
+        target.addReactor(witness);
         ASSERT_EQ(target.readFile(file.wstring().c_str()), Vand::eOk);
         EXPECT_EQ(reactor->mValues, expected);
         EXPECT_EQ(reactor->mOtherThreadCalls, 0);
         EXPECT_EQ(modelValues(target), expected);
+
+        // From the first entity bound to the last nothing else is heard, and
+        // every close of the owner is announced, none folded into another.
+        const std::vector<std::string>& heard = witness->mHeard;
+        const auto first = std::find(heard.begin(), heard.end(), "appended 0");
+        ASSERT_GE(std::distance(first, heard.end()), static_cast<std::ptrdiff_t>(expectedHeard.size()));
+        const auto last = first + static_cast<std::ptrdiff_t>(expectedHeard.size());
+        EXPECT_EQ(std::vector<std::string>(first, last), expectedHeard);
+        const auto aboutTheBinding = [](const std::string& h) {
+            return h.rfind("appended", 0) == 0 || h.find("model space") != std::string::npos;
+        };
+        EXPECT_EQ(std::count_if(last, heard.end(), aboutTheBinding), 0);
+        // And every close queued the owner for the next scene update.
+        HvDbBlockTable* blocks = nullptr;
+        HvDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(target.getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
+        ASSERT_EQ(blocks->getAt(L"*Model3D", space, KtDb::kForRead), Vand::eOk);
+        const KtArray<RkDbObject*>& closed = target.ImpDatabase()->mClosedObjects;
+        EXPECT_EQ(std::count(&closed[0], &closed[0] + closed.length(), space), kCount);
+        space->close();
+        blocks->close();
     }
 }
 
