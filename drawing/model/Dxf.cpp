@@ -4,6 +4,7 @@
 #include "drawing/model/DxfLineIo.h"
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CRkQuadTree.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ bool DXF::FinishReplacingWrite() {
     file.reset();
     std::string temporary = m_streamTempPath;
     m_streamTempPath.clear();
-    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
+    if (ok) ok = platform::replaceFile(platform::gbkToUtf8(temporary), platform::gbkToUtf8(filePath));
     if (!ok) removeFile(temporary);
     return ok;
 }

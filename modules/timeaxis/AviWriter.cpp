@@ -2,8 +2,10 @@
 
 #include "database/KtLogger.h"
 #include "modules/timeaxis/MsVideo1Compressor.h"
+#include "platform/os/FileReplace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <system_error>
 
@@ -289,7 +291,7 @@ bool AviWriter::close() {
     if (std::fclose(mFile) != 0) ok = false;
     mFile = nullptr;
     std::error_code error;
-    if (ok) std::filesystem::rename(mTempPath, mTarget, error);
+    if (ok && !platform::replaceFile(mTempPath, mTarget)) error.assign(errno, std::generic_category());
     if (!ok || error) {
         fail("the video file was not completed");
         std::filesystem::remove(mTempPath, error);
