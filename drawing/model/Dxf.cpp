@@ -18,7 +18,7 @@ namespace {
 std::string temporaryPathBeside(const std::string& path) { return path + ".tmp"; }
 
 void removeFile(const std::string& gbkPath) {
-    if (!gbkPath.empty()) std::remove(platform::gbkToUtf8(gbkPath).c_str());
+    if (!gbkPath.empty()) std::remove(platform::ansiPathToUtf8(gbkPath).c_str());
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ bool DXF::FinishReplacingWrite() {
     file.reset();
     std::string temporary = m_streamTempPath;
     m_streamTempPath.clear();
-    if (ok) ok = platform::replaceFile(platform::gbkToUtf8(temporary), platform::gbkToUtf8(filePath));
+    if (ok) ok = platform::replaceFile(platform::ansiPathToUtf8(temporary), platform::ansiPathToUtf8(filePath));
     if (!ok) removeFile(temporary);
     return ok;
 }

@@ -22,7 +22,7 @@ constexpr size_t kPicturePathBytes = 1023;
 
 QString picturePath(const char* path) {
     const std::string cut = platform::cutGbk(path != nullptr ? path : "", kPicturePathBytes);
-    return QString::fromStdString(platform::gbkToUtf8(cut));
+    return QString::fromStdString(platform::ansiPathToUtf8(cut));
 }
 
 // Draws the image scaled with its top-left corner at (x, y).
