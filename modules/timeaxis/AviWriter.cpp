@@ -101,6 +101,12 @@ bool AviWriter::open(const std::filesystem::path& target, int32_t width, int32_t
         logAvi("bad video size or rate: " + target.string());
         return false;
     }
+    // A video the user made read-only is not recorded over (it would only
+    // fail at the end).
+    if (platform::isReadOnlyFile(target)) {
+        logAvi("the video file is read-only: " + target.string());
+        return false;
+    }
     mWidth = width;
     mHeight = height;
     mRate = rate;
