@@ -24,7 +24,9 @@ void copyField(wchar_t* field, const wchar_t* text) {
     field[RkImage::kTextLength - 1] = L'\0';
 }
 
-std::string narrow(const wchar_t* text) { return platform::wideToGbk(text ? text : L""); }
+// The image's path in the ANSI path form that the image operations hand on
+// to the file system: a folder name GBK cannot hold still names its folder.
+std::string narrow(const wchar_t* text) { return platform::wideToAnsiPath(text ? text : L""); }
 
 // The part of a path after its last separator.
 const wchar_t* fileNamePart(const wchar_t* path) {

@@ -3,6 +3,7 @@
 #include "drawing/DlgPrompt.h"
 #include "drawing/FolderSearch.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/FileDialogs.h"
@@ -76,7 +77,7 @@ bool writeNewFile(const fs::path& target, std::string_view bytes, bool replace) 
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         // link() refuses an existing target: a copy never overwrites.
-        ok = replace ? ::rename(temporary.c_str(), target.c_str()) == 0
+        ok = replace ? platform::replaceFile(temporary, target)
                      : ::link(temporary.c_str(), target.c_str()) == 0;
     }
     ::unlink(temporary.c_str());

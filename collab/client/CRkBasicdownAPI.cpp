@@ -220,7 +220,7 @@ int CRkBasicdownAPI::DownloadUpdater(const std::filesystem::path& target, std::s
     }
     // Written beside the target and renamed over it, so a read-only or
     // running program is replaced whole, or not at all.
-    if (!platform::writeFileReplacing(target, bytes)) return 0;
+    if (!platform::writeFileReplacing(target, bytes, platform::ReadOnlyTarget::Replace)) return 0;
     ::chmod(target.c_str(), 0755);
     RemoveQuietly(program);
     return 1;

@@ -4,6 +4,7 @@
 #include "drawing/model/DxfLineIo.h"
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CRkQuadTree.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace {
 std::string temporaryPathBeside(const std::string& path) { return path + ".tmp"; }
 
 void removeFile(const std::string& gbkPath) {
-    if (!gbkPath.empty()) std::remove(platform::gbkToUtf8(gbkPath).c_str());
+    if (!gbkPath.empty()) std::remove(platform::ansiPathToUtf8(gbkPath).c_str());
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ bool DXF::FinishReplacingWrite() {
     file.reset();
     std::string temporary = m_streamTempPath;
     m_streamTempPath.clear();
-    if (ok) ok = std::rename(platform::gbkToUtf8(temporary).c_str(), platform::gbkToUtf8(filePath).c_str()) == 0;
+    if (ok) ok = platform::replaceFile(platform::ansiPathToUtf8(temporary), platform::ansiPathToUtf8(filePath));
     if (!ok) removeFile(temporary);
     return ok;
 }

@@ -27,7 +27,7 @@ DxfReader::~DxfReader() = default;
 
 std::unique_ptr<DxfReader> DxfReader::Open(const std::string& path) {
     if (path.empty()) return nullptr;
-    auto file = platform::WholeFile::read(std::filesystem::path(platform::gbkToUtf8(path)), kDxfMaxFileBytes);
+    auto file = platform::WholeFile::read(std::filesystem::path(platform::ansiPathToUtf8(path)), kDxfMaxFileBytes);
     if (!file) return nullptr;
     return std::unique_ptr<DxfReader>(new DxfReader(std::move(file)));
 }
@@ -283,7 +283,7 @@ uint32_t NewDxfHandle() { return uint32_t(platform::crtRand()) + 5000u; }
 
 FILE* OpenDxfFile(const std::string& path, const char* mode) {
     if (path.empty()) return nullptr;
-    return std::fopen(platform::gbkToUtf8(path).c_str(), mode);
+    return std::fopen(platform::ansiPathToUtf8(path).c_str(), mode);
 }
 
 std::vector<std::string> SplitPatternFields(std::string_view line) {

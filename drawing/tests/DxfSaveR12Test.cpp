@@ -115,6 +115,18 @@ TEST_F(DxfTest, SavesRefuseStreamingDrawingsAndKeepOldFilesOnFailure) {
         std::string keep = folder.text() + "keep.dxf";
         EXPECT_EQ(form.save(drawing, keep), 0);
         EXPECT_EQ(ReadBytes(folder.path() / "keep.dxf"), "old");
+
+        // A drawing the user made read-only is kept, even from root.
+        WriteBytes(folder.path() / "mine.dxf", "the user's drawing");
+        fs::permissions(folder.path() / "mine.dxf", fs::perms(0444));
+        std::string mine = folder.text() + "mine.dxf";
+        EXPECT_EQ(form.save(drawing, mine), 0);
+        EXPECT_EQ(fs::status(mine).permissions() & fs::perms::all, fs::perms(0444));
+        fs::permissions(folder.path() / "mine.dxf", fs::perms(0644));
+        EXPECT_EQ(ReadBytes(folder.path() / "mine.dxf"), "the user's drawing");
+        EXPECT_EQ(drawing.inMemory, 1);
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_NE(entry.path().filename().string().rfind("mine.dxf.", 0), 0u) << "left beside: " << entry.path();
     }
 }
 

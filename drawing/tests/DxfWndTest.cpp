@@ -516,6 +516,21 @@ TEST_F(CDxfWndSave, DrawingAsR12OrR2000UnderTheChosenFilter) {
     EXPECT_EQ(asked[0].filter, L"AutoCAD R12(*.DXF)|*.DXF|AutoCAD 2000(*.DXF)|*.DXF||");
     EXPECT_TRUE(Errors().empty());
 
+    // In a folder whose name GBK cannot hold (the names are made from wide
+    // texts: this file's narrow literals are GBK).
+    const std::filesystem::path own = folder.path() / platform::wideToUtf8(L"jörg ß \U0001F600");
+    std::filesystem::create_directory(own);
+    for (const int filter : {1, 2}) {
+        const std::wstring name = filter == 1 ? L"Grundriß" : L"Übersicht.dxf";
+        m_boxes->queueFileName(platform::utf8ToWide((own / platform::wideToUtf8(name)).string()), filter);
+        ASSERT_TRUE(wnd.OnCommand(drawing::ID_DXF_SAVEDXF));
+        const std::wstring written = filter == 1 ? L"Grundriß.DXF" : L"Übersicht.dxf";
+        const std::string text = ReadBytes(own / platform::wideToUtf8(written));
+        EXPECT_NE(text.find("ENTITIES"), std::string::npos) << filter;
+        EXPECT_EQ(text.find("AC1015") != std::string::npos, filter == 2);
+    }
+    EXPECT_TRUE(Errors().empty());
+
     // A file that cannot be written is reported.
     m_boxes->queueFileName((folder.path() / "missing" / "plan").wstring(), 1);
     wnd.OnCommand(drawing::ID_DXF_SAVEDXF);
@@ -530,9 +545,12 @@ TEST_F(CDxfWndSave, DrawingAsR12OrR2000UnderTheChosenFilter) {
 TEST_F(CDxfWndSave, WindowAsBitmapOnlyUnderABmpName) {
     TestFolder folder;
     CDxfWnd& wnd = window(true);
-    m_boxes->queueFileName((folder.path() / "view.BMP").wstring());
+    // In a folder whose name GBK cannot hold.
+    const std::filesystem::path picture = folder.path() / platform::wideToUtf8(L"jörg ß") / "view.BMP";
+    std::filesystem::create_directory(picture.parent_path());
+    m_boxes->queueFileName(platform::utf8ToWide(picture.string()));
     wnd.OnCommand(drawing::ID_DXF_SAVEIMAGE);
-    const std::string bmp = ReadBytes(folder.path() / "view.BMP");
+    const std::string bmp = ReadBytes(picture);
     ASSERT_GT(bmp.size(), 58u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(bmp.size(), 58u + 400u * 400u * 4u);

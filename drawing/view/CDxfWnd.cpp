@@ -718,7 +718,7 @@ void CDxfWnd::SaveAsDxf() {
     request.filterIndex = &filterIndex;
     const auto chosen = platform::askFileName(request);
     if (!chosen) return;
-    const std::string path = withDxfExtension(platform::wideToGbk(*chosen));
+    const std::string path = withDxfExtension(platform::wideToAnsiPath(*chosen));
     std::unique_ptr<DXF> copy(GetDrawingCopy());
     DXF* drawing = copy != nullptr ? copy.get() : m_pDxf;
     if (drawing == nullptr) return;
@@ -744,7 +744,7 @@ void CDxfWnd::SaveAsImage() {
     const auto chosen = platform::askFileName(request);
     if (chosen && hasBmpExtension(*chosen)) {
         // A bitmap that could not be written is said, as a drawing is.
-        const std::string path = platform::wideToGbk(*chosen);
+        const std::string path = platform::wideToAnsiPath(*chosen);
         if (capture.WriteBmp(path.c_str()) == 0) ShowPromptF(301, "不能写入图像文件：\n%s!\n ", path.c_str());
     }
     capture.Free();
@@ -773,7 +773,7 @@ int CDxfWnd::OpenFile() {
     }
     const auto chosen = platform::askFileName(request);
     if (!chosen) return 0;
-    const std::string path = platform::wideToGbk(*chosen);
+    const std::string path = platform::wideToAnsiPath(*chosen);
     // What is shown is replaced only by a file that was read; one that was
     // not is said and leaves it.
     if (m_pSlide != nullptr || m_pMetafile != nullptr) {

@@ -1,5 +1,6 @@
 #include "drawing/view/CRkPic.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ constexpr size_t kPicturePathBytes = 1023;
 
 QString picturePath(const char* path) {
     const std::string cut = platform::cutGbk(path != nullptr ? path : "", kPicturePathBytes);
-    return QString::fromStdString(platform::gbkToUtf8(cut));
+    return QString::fromStdString(platform::ansiPathToUtf8(cut));
 }
 
 // Draws the image scaled with its top-left corner at (x, y).
@@ -60,6 +61,8 @@ int RkPicComponent::SaveArea(const char* path, DrawContext* dc, int left, int to
     const QImage* pixels = dc != nullptr ? dc->image() : nullptr;
     if (pixels == nullptr || right <= left || bottom <= top) return kFailed;
     const QString file = picturePath(path);
+    // A read-only picture is the user's to keep.
+    if (platform::isReadOnlyFile(file.toStdString())) return kFailed;
     const QImage area = pixels->copy(left, top, right - left, bottom - top);
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return kFailed;

@@ -167,7 +167,7 @@ int DibImage::WriteBmp(const char* path) const {
     putDibU32(file, 10, uint32_t(getDibU32(m_dib, 0) + 4 * uint32_t(colours) + 14));
     file.insert(file.end(), m_dib.begin(), m_dib.end());
     const std::string bytes(file.begin(), file.end());
-    return platform::writeFileReplacing(std::filesystem::path(platform::gbkToUtf8(path)), bytes) ? 1 : 0;
+    return platform::writeFileReplacing(std::filesystem::path(platform::ansiPathToUtf8(path)), bytes) ? 1 : 0;
 }
 
 }  // namespace drawing

@@ -445,13 +445,17 @@ osg::ref_ptr<osg::Image> imageForFileFormat(const osg::Image& image, std::string
 }
 
 bool writeImageFile(const osg::Image& image, std::string_view path) {
-    osgDB::ReaderWriter* writer = readerWriterFor(FileKind::kImage, path);
+    return writeImageToFile(image, platform::pathFromGbk(path));
+}
+
+bool writeImageToFile(const osg::Image& image, const std::filesystem::path& file) {
+    const std::string name = file.string();
+    osgDB::ReaderWriter* writer = readerWriterFor(FileKind::kImage, name);
     if (!writer) return false;
     std::ostringstream bytes(std::ios::out | std::ios::binary);
-    const osg::ref_ptr<osg::Image> converted =
-        imageForFileFormat(image, osgDB::getLowerCaseFileExtension(std::string(path)));
+    const osg::ref_ptr<osg::Image> converted = imageForFileFormat(image, osgDB::getLowerCaseFileExtension(name));
     if (!writer->writeImage(converted ? *converted : image, bytes).success()) return false;
-    return platform::writeFileReplacing(platform::pathFromGbk(path), bytes.str());
+    return platform::writeFileReplacing(file, bytes.str());
 }
 
 osg::ref_ptr<osgDB::Options> modelReadOptions(const std::filesystem::path& folder, std::string_view modelName) {

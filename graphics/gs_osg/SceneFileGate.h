@@ -83,6 +83,9 @@ VISTACORE_API osg::ref_ptr<osg::Image> readImageFile(std::string_view path);
 // Writes the picture encoded by the path's extension; the file is replaced
 // only once it is written whole. False when refused, not encodable or not written.
 VISTACORE_API bool writeImageFile(const osg::Image& image, std::string_view path);
+// The same for a path on disk, whatever characters its folders' names hold
+// (a GBK path text cannot name a folder "jörg").
+VISTACORE_API bool writeImageToFile(const osg::Image& image, const std::filesystem::path& file);
 // The picture as a file of `extension` (lower case, no dot) can hold it: a
 // copy without the alpha channel for JPEG files (their encoder refuses
 // pictures with one, such as window captures of contexts with alpha); null

@@ -5,6 +5,7 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/gs_osg/SceneGraphNames.h"
 #include "graphics/handlers/TriangleCorners.h"
+#include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
 #include <osg/Geode>
@@ -207,7 +208,9 @@ void InfoVisitor::writeTextureImages(const osg::Geometry& geometry) {
         // A name the drawing data cannot hold whole is not written either.
         if (path.size() > static_cast<size_t>(RkEntityGraphInfo::kMaxImageName)) continue;
         mGraphInfo->SetGeoImageNamebyNum(mGeoNumber, path.c_str());
-        scenefiles::writeImageFile(*image, platform::wideToGbk(path));
+        // The picture goes to the file system under the path's own name,
+        // which a GBK text could not carry for every folder name.
+        scenefiles::writeImageToFile(*image, platform::pathFromText(platform::wideToUtf8(path)));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/tools/ModelSession.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     const std::filesystem::file_status replaced = std::filesystem::status(picture, ignored);
     if (std::filesystem::is_regular_file(replaced))
         std::filesystem::permissions(pending, replaced.permissions(), ignored);
-    if (std::rename(pending.c_str(), picture.c_str()) != 0) {
+    if (!platform::replaceFile(pending, picture)) {
         std::filesystem::remove(pending, ignored);
         return fail(kWriteError, "cannot write the picture " + picture.string());
     }

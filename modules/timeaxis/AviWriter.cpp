@@ -2,8 +2,10 @@
 
 #include "database/KtLogger.h"
 #include "modules/timeaxis/MsVideo1Compressor.h"
+#include "platform/os/FileReplace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <system_error>
 
@@ -97,6 +99,12 @@ bool AviWriter::open(const std::filesystem::path& target, int32_t width, int32_t
     mCompressor.reset();
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || rate == 0 || scale == 0) {
         logAvi("bad video size or rate: " + target.string());
+        return false;
+    }
+    // A video the user made read-only is not recorded over (it would only
+    // fail at the end).
+    if (platform::isReadOnlyFile(target)) {
+        logAvi("the video file is read-only: " + target.string());
         return false;
     }
     mWidth = width;
@@ -289,7 +297,7 @@ bool AviWriter::close() {
     if (std::fclose(mFile) != 0) ok = false;
     mFile = nullptr;
     std::error_code error;
-    if (ok) std::filesystem::rename(mTempPath, mTarget, error);
+    if (ok && !platform::replaceFile(mTempPath, mTarget)) error.assign(errno, std::generic_category());
     if (!ok || error) {
         fail("the video file was not completed");
         std::filesystem::remove(mTempPath, error);

@@ -198,7 +198,7 @@ std::filesystem::path existingPathIgnoringCase(const std::filesystem::path& path
 }
 
 std::filesystem::path pathFromGbk(std::string_view gbk) {
-    return pathFromText(gbkToUtf8(gbk));
+    return pathFromText(ansiPathToUtf8(gbk));
 }
 
 }  // namespace platform

@@ -64,7 +64,8 @@ PLATFORM_OS_API std::wstring unmappedDriveMessage(std::string_view text);
 PLATFORM_OS_API std::filesystem::path pathFromText(std::string_view text);
 
 // The same for a GBK path text: converted to UTF-8 first, so that a trail
-// byte 0x5C is never taken for a separator.
+// byte 0x5C is never taken for a separator. The text may be the ANSI path
+// form of wideToAnsiPath, which also carries characters GBK has not.
 PLATFORM_OS_API std::filesystem::path pathFromGbk(std::string_view gbk);
 
 // The path on disk that `path` names when its letters are compared without

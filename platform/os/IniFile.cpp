@@ -1,5 +1,6 @@
 #include "platform/os/IniFile.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <fcntl.h>
@@ -134,8 +135,13 @@ int lastFileReplaceError() { return t_lastReplaceError; }
 
 void clearFileReplaceError() { t_lastReplaceError = 0; }
 
-bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes) {
+bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes, ReadOnlyTarget readOnly) {
     t_lastReplaceError = 0;
+    const bool refuseReadOnly = readOnly == ReadOnlyTarget::Refuse;
+    if (refuseReadOnly && isReadOnlyFile(file)) {
+        t_lastReplaceError = EACCES;
+        return false;
+    }
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -174,7 +180,7 @@ bool writeFileReplacing(const std::filesystem::path& file, std::string_view byte
         t_lastReplaceError = errno;
         ok = false;
     }
-    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) {
+    if (ok && !(refuseReadOnly ? replaceFile(temp, file) : std::rename(temp.c_str(), file.c_str()) == 0)) {
         t_lastReplaceError = errno;
         ok = false;
     }
@@ -265,7 +271,18 @@ bool iniWriteString(std::string_view section, std::optional<std::string_view> ke
     if (key && (breaksLine(*key) || key->find('=') != std::string_view::npos)) return false;
     if (value && breaksLine(*value)) return false;
     std::lock_guard<std::mutex> lock(writeMutex());
-    std::vector<Line> lines = loadLines(file);
+    // A file that is there but cannot be read is not rewritten from nothing:
+    // the write would replace every line of it with the one line it adds.
+    std::vector<Line> lines;
+    std::error_code error;
+    if (std::filesystem::status(file, error).type() != std::filesystem::file_type::not_found) {
+        std::string bytes;
+        if (!readFileBytes(file, bytes)) {
+            t_lastReplaceError = EACCES;
+            return false;
+        }
+        lines = splitLines(bytes);
+    }
     const std::string ending = defaultEnding(lines);
     auto range = findSection(lines, section);
 

@@ -48,9 +48,9 @@ PLATFORM_OS_API std::vector<std::string> iniGetSectionNames(const std::filesyste
 
 // Writes `key`=`value` into `section`, creating the file and the section when
 // needed. A missing `value` deletes the key; a missing `key` deletes the whole
-// section. Answers false when the file cannot be written (the old file stays)
-// and, writing nothing, when the section, key or value holds a line break or
-// the key a "=".
+// section. Answers false when the file cannot be written, is read-only or is
+// there but cannot be read (the old file stays as it is) and, writing
+// nothing, when the section, key or value holds a line break or the key a "=".
 PLATFORM_OS_API bool iniWriteString(std::string_view section, std::optional<std::string_view> key,
                                     std::optional<std::string_view> value,
                                     const std::filesystem::path& file);
@@ -66,10 +66,18 @@ PLATFORM_OS_API bool iniWriteString(std::wstring_view section, std::optional<std
                                     std::optional<std::wstring_view> value,
                                     const std::filesystem::path& file);
 
+// What writeFileReplacing does when the target is a read-only file (see
+// FileReplace.h): a user's file is kept (Refuse); Replace is for the few
+// files that the program must renew whatever their mode (an updater program
+// it downloads).
+enum class ReadOnlyTarget { Refuse, Replace };
+
 // Writes `bytes` to `file` through a temporary file beside it that is renamed
-// over the target; the old file stays when any step fails. A replaced file's
-// access rights are kept; a new file gets 0644 less the umask.
-PLATFORM_OS_API bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes);
+// over the target; the old file stays when any step fails. A read-only target
+// is refused (EACCES) unless `readOnly` says Replace. A replaced file's access
+// rights are kept; a new file gets 0644 less the umask.
+PLATFORM_OS_API bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes,
+                                        ReadOnlyTarget readOnly = ReadOnlyTarget::Refuse);
 
 // The errno of the step that failed in this thread's last writeFileReplacing
 // (EACCES, ENOSPC, EFBIG, ...), 0 when it succeeded or none has run since

@@ -209,6 +209,82 @@ std::string gbkToUtf8(std::string_view gbk) {
     return wideToUtf8(gbkToWide(gbk));
 }
 
+namespace {
+
+constexpr const char* kGb18030 = "GB18030";
+
+bool isGb18030Digit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
+
+// True when a four-byte GB18030 form starts at `at`.
+bool startsFourByteForm(std::string_view text, std::size_t at) {
+    if (text.size() - at < 4) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    return isGbkLeadByte(byte(0)) && isGb18030Digit(byte(1)) && isGbkLeadByte(byte(2)) && isGb18030Digit(byte(3));
+}
+
+}  // namespace
+
+std::string wideToAnsiPath(std::wstring_view wide) {
+    thread_local Converter gbk(kGbk, kWide);
+    thread_local Converter gb18030(kGb18030, kWide);
+    std::string ansi;
+    std::string piece;
+    for (const wchar_t c : wide) {
+        if (c >= 0 && c < 0x80) {
+            ansi.push_back(static_cast<char>(c));
+            continue;
+        }
+        const std::string unit = wideBytes(std::wstring_view(&c, 1));
+        // The euro sign is no GBK character here (see kGbk).
+        if (c != kEuro && gbk.convertStrict(unit, piece)) {
+            ansi += piece;
+        } else if (gb18030.convertStrict(unit, piece) && piece.size() == 4) {
+            ansi += piece;
+        } else {
+            ansi.push_back('?');
+        }
+    }
+    return ansi;
+}
+
+std::wstring ansiPathToWide(std::string_view ansi) {
+    thread_local Converter gb18030(kWide, kGb18030);
+    std::wstring wide;
+    std::size_t plainStart = 0;
+    std::size_t at = 0;
+    std::string piece;
+    while (at < ansi.size()) {
+        const auto byte = static_cast<unsigned char>(ansi[at]);
+        if (!isGbkLeadByte(byte)) {
+            ++at;
+            continue;
+        }
+        if (!startsFourByteForm(ansi, at)) {
+            at += std::min<std::size_t>(2, ansi.size() - at);
+            continue;
+        }
+        wide += gbkToWide(ansi.substr(plainStart, at - plainStart));
+        if (gb18030.convertStrict(ansi.substr(at, 4), piece)) {
+            wide += wideFromBytes(piece);
+        } else {
+            wide.push_back(L'?');
+        }
+        at += 4;
+        plainStart = at;
+    }
+    wide += gbkToWide(ansi.substr(plainStart));
+    return wide;
+}
+
+std::string ansiPathToUtf8(std::string_view ansi) {
+    // Almost every path holds GBK characters only: those take the direct way.
+    for (std::size_t at = 0; at < ansi.size(); ++at) {
+        if (startsFourByteForm(ansi, at)) return wideToUtf8(ansiPathToWide(ansi));
+        if (isGbkLeadByte(static_cast<unsigned char>(ansi[at]))) ++at;
+    }
+    return gbkToUtf8(ansi);
+}
+
 std::string utf8ToGbk(std::string_view utf8) {
     if (isPlainAscii(utf8)) return std::string(utf8);
     thread_local Converter direct(kGbk, "UTF-8");

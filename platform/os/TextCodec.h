@@ -84,6 +84,23 @@ PLATFORM_OS_API std::string utf16ToGbk(std::u16string_view utf16);
 PLATFORM_OS_API std::string wideToUtf16leBytes(std::wstring_view wide);
 PLATFORM_OS_API std::wstring utf16leBytesToWide(std::string_view bytes);
 
+// The ANSI form of a path that is handed on to the file system (an image or
+// model file name passed through a narrow interface): every character that
+// GBK holds takes its GBK bytes, exactly as wideToGbk gives them, and any
+// other character (the "ö" of a home folder "jörg", an emoji) takes its
+// four-byte GB18030 form instead of becoming "?", so that the path still
+// names its file. A four-byte form is a lead byte, a digit, a lead byte and
+// a digit: it never holds "\\", "/" or ".", and GBK scanners step over it in
+// two whole pairs. The few characters whose GB18030 form has two bytes
+// that GBK does not know (the euro sign) become "?" as in GBK texts. Texts
+// that are stored or sent keep plain GBK (wideToGbk).
+PLATFORM_OS_API std::string wideToAnsiPath(std::wstring_view wide);
+// The wide text of such a path: GBK bytes decode as gbkToWide decodes them,
+// and four-byte GB18030 forms as the characters they stand for.
+PLATFORM_OS_API std::wstring ansiPathToWide(std::string_view ansi);
+// The same as UTF-8 text, the form of this system's file names.
+PLATFORM_OS_API std::string ansiPathToUtf8(std::string_view ansi);
+
 // True when `byte` starts a two-byte GBK character (0x81..0xFE).
 inline bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 

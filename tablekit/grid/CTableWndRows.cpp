@@ -240,7 +240,7 @@ int CTableWnd::SaveTableText(const std::string& path, int x0, int x1, int withHe
     WriteTableText(nullptr, x0, x1, withHeader);
     const std::string text = std::move(m_strText);
     m_strText.clear();
-    return platform::writeFileReplacing(platform::gbkToUtf8(path), text) ? 1 : 0;
+    return platform::writeFileReplacing(platform::ansiPathToUtf8(path), text) ? 1 : 0;
 }
 
 }  // namespace tablekit

@@ -3,6 +3,7 @@
 #include "viewer/Plugin/PropertyImport/PropertyImportLog.h"
 #include "viewer/common/FileUtilities.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Guid.h"
 #include "platform/os/TextCodec.h"
 
@@ -291,8 +292,7 @@ bool CompressToArchive(const fs::path& archive, const fs::path& source, std::wst
     packed = zip && zip->Close() && packed;
     zip.reset();
     std::error_code ec;
-    if (packed) fs::rename(temporary, archive, ec);
-    if (packed && !ec) return true;
+    if (packed && platform::replaceFile(temporary, archive)) return true;
     fs::remove(temporary, ec);
     logZip(kLogError, L"压缩文件出错：" + pathText(archive));
     return false;

@@ -2,6 +2,7 @@
 
 #include "viewer/common/FileUtilities.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/WholeFile.h"
 
 #include <json/reader.h>
@@ -80,8 +81,7 @@ bool LibraryJsonFile::save() const {
     const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
     const bool closed = CloseStdioFile(out);
     std::error_code ec;
-    if (written && closed) std::filesystem::rename(temporary, target, ec);
-    if (!written || !closed || ec) {
+    if (!written || !closed || !platform::replaceFile(temporary, target)) {
         std::filesystem::remove(temporary, ec);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDatahttp.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
@@ -52,10 +53,7 @@ bool copyPublishFile(const fs::path& from, const fs::path& to) {
     part += ".part";
     std::error_code error;
     const bool copied = fs::copy_file(from, part, fs::copy_options::overwrite_existing, error) && !error;
-    if (copied) {
-        fs::rename(part, to, error);
-        if (!error) return true;
-    }
+    if (copied && platform::replaceFile(part, to)) return true;
     fs::remove(part, error);
     if (!fs::is_directory(to, error)) fs::remove(to, error);
     return false;

@@ -1,5 +1,6 @@
 #include "viewer/shell/CStrataviewDoc.h"
 
+#include "viewer/shell/AppLogger.h"
 #include "viewer/shell/CMainFrame.h"
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CStrataviewApp.h"
@@ -19,6 +20,7 @@
 #include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
 #include "database/filer/HvDbReadReport.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
@@ -28,6 +30,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -47,6 +50,21 @@ std::wstring saveRefusalReason(int error) {
         case EIO: return L"\n写入磁盘时发生错误。";
         default: return {};
     }
+}
+
+// Writes why a save failed into the viewer's log: the file system's cause,
+// or the database's status when the model itself could not be written.
+void logSaveFailure(const std::wstring& path, int status, int error) {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    AppLogger* log = app ? app->logger() : nullptr;
+    if (!log) return;
+    const std::string file = platform::wideToUtf8(path);
+    if (error == EACCES && platform::isReadOnlyFile(PathOfText(path)))
+        log->Log(__FILE__, __LINE__, 3, "cannot save %s: the file is read-only", file.c_str());
+    else if (error != 0)
+        log->Log(__FILE__, __LINE__, 3, "cannot save %s: %s", file.c_str(), std::strerror(error));
+    else
+        log->Log(__FILE__, __LINE__, 3, "cannot save %s: status %d", file.c_str(), status);
 }
 
 CMainFrame* documentFrame() {
@@ -184,6 +202,7 @@ bool CStrataviewDoc::OnSaveDocument(const std::wstring& path) {
     showDocumentStatus(L"就绪");
     g_nProgressCount = 0;
     if (status != Vand::eOk) {
+        logSaveFailure(path, status, platform::lastFileReplaceError());
         const std::wstring reason =
             path.size() > HvDbDatabase::kMaxFilePathLength
                 ? L"\n文件路径过长（不能超过" + std::to_wstring(HvDbDatabase::kMaxFilePathLength) + L"个字符）。"

@@ -425,6 +425,13 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, AFailedExportKeepsTheFileAsItWas) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readTestFile(file), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file stays";
+
+    // A workbook the user made read-only is kept, whoever runs the program.
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    EXPECT_EQ(m_xls.Export(file, "Sheet1"), 0);
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
+    EXPECT_EQ(readTestFile(file), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "no temporary file stays";
 }
 
 TEST_F(CLoadUserInfoToDbFormXLSTest, DamagedWorkbooksAreNeverHalfWritten) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/os/CivilDate.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -460,7 +461,7 @@ bool XlsWorkbookWriter::Save(const std::filesystem::path& path, std::string* err
     }
     const bool complete = written == bytes.size() && ::fsync(fd) == 0;
     const int closed = ::close(fd);
-    if (!complete || closed != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!complete || closed != 0 || !platform::replaceFile(temp, path)) {
         const std::string reason = std::strerror(errno);
         ::unlink(temp.c_str());
         return fail("cannot write " + path.string() + ": " + reason);

@@ -313,6 +313,23 @@ TEST(AviWriterTest, FramesAreCompressedWithMsVideo1WhereTheSizeAllowsIt) {
     ASSERT_TRUE(odd.close());
     EXPECT_EQ(parseAvi(folder / "odd.avi").handler, "DIB ");
 
+    // A video the user made read-only is kept: a recording onto it does not
+    // start, and one whose file turns read-only while it runs fails at its
+    // end; nothing is left beside it.
+    const std::string kept = readTestFile(folder / "odd.avi");
+    std::filesystem::permissions(folder / "odd.avi", std::filesystem::perms(0444));
+    AviWriter refused;
+    EXPECT_FALSE(refused.open(folder / "odd.avi", 6, 2, 24, 1));
+    std::filesystem::permissions(folder / "odd.avi", std::filesystem::perms(0644));
+    AviWriter over;
+    ASSERT_TRUE(over.open(folder / "odd.avi", 6, 2, 24, 1));
+    EXPECT_TRUE(over.appendFrame(frame.data(), frame.size()));
+    std::filesystem::permissions(folder / "odd.avi", std::filesystem::perms(0444));
+    EXPECT_FALSE(over.close());
+    std::filesystem::permissions(folder / "odd.avi", std::filesystem::perms(0644));
+    EXPECT_EQ(readTestFile(folder / "odd.avi"), kept);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     EXPECT_EQ(probe(folder / "c.avi", true), "msvideo1,64,48,30");
     EXPECT_EQ(probe(folder / "odd.avi", true), "rawvideo,6,2,1");

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -281,5 +282,54 @@ TEST(IniFileFuzz, DamagedFilesReadAsTheyStandAndAWriteChangesOnlyItsValue) {
         SettingsStore store(file);
         ASSERT_TRUE(store.setString(L"Strata\\Damaged", L"Text", text));
         EXPECT_EQ(store.getString(L"Strata\\Damaged", L"Text"), text);
+    }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names in `folder`, to show that a refused write leaves nothing beside
+// the file.
+std::vector<std::string> iniFolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// An ini write neither replaces a read-only ini nor rebuilds one it cannot
+// read from nothing (which would drop every line but the one written): the
+// write, a key's deletion and a section's deletion all answer false and
+// leave what is there as it was.
+TEST(IniFile, AWriteOverAReadOnlyOrUnreadableFileFailsAndKeepsIt) {
+    enum class Target { ReadOnly, Folder, LinkLoop };
+    for (Target target : {Target::ReadOnly, Target::Folder, Target::LinkLoop}) {
+        SCOPED_TRACE(int(target));
+        TestFolder folder;
+        const fs::path file = folder / "Config.ini";
+        switch (target) {
+            case Target::ReadOnly:
+                writeTestFile(file, kSample);
+                fs::permissions(file, fs::perms(0444));
+                break;
+            case Target::Folder: fs::create_directory(file); break;
+            case Target::LinkLoop: fs::create_symlink(file, file); break;
+        }
+        EXPECT_FALSE(iniWriteString("Basic", std::string_view("WorkingMode"), std::string_view("NET"), file));
+        EXPECT_FALSE(iniWriteString("Basic", std::string_view("Port"), std::nullopt, file));
+        EXPECT_FALSE(iniWriteString("Other", std::nullopt, std::nullopt, file));
+        EXPECT_FALSE(iniWriteString("New", std::string_view("k"), std::string_view("v"), file));
+        switch (target) {
+            case Target::ReadOnly:
+                EXPECT_EQ(readTestFile(file), kSample);
+                EXPECT_EQ(iniGetString("Basic", "WorkingMode", "", file), "LOCAL");
+                break;
+            case Target::Folder: EXPECT_TRUE(fs::is_directory(file)); break;
+            case Target::LinkLoop: EXPECT_TRUE(fs::is_symlink(file)); break;
+        }
+        EXPECT_EQ(iniFolderNames(folder.path()), std::vector<std::string>{"Config.ini"});
     }
 }

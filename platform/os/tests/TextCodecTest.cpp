@@ -117,6 +117,51 @@ TEST(TextCodec, GbkAndUtf16ConvertDirectly) {
     EXPECT_EQ(utf8ToGbk("a€b\xFF中"), "a?b?\xD6\xD0");
 }
 
+// The ANSI form of a path handed on to the file system keeps every
+// character: what GBK holds has its GBK bytes, anything else its four-byte
+// GB18030 form, and the form reads back to the very path.
+TEST(TextCodec, AnsiPathsKeepCharactersGbkCannotHold) {
+    const struct {
+        const wchar_t* path;
+        bool gbkOnly;  // the form is the GBK text itself
+    } cases[] = {
+        {L"/home/user/a.png", true},
+        {L"/数据/模型/木纹.jpg", true},
+        {L"/home/jörg/Projekte/Grundriß.dxf", false},
+        {L"/tmp/\U0001F600 ñ/x.bmp", false},
+        {L"D:\\工程\\Übersicht—1.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.path));
+        const std::string ansi = wideToAnsiPath(c.path);
+        EXPECT_EQ(ansiPathToWide(ansi), c.path);
+        EXPECT_EQ(ansiPathToUtf8(ansi), wideToUtf8(c.path));
+        EXPECT_EQ(ansi == wideToGbk(c.path), c.gbkOnly);
+        // Separators and dots stay where they were: a GBK scanner that
+        // steps over double-byte pairs meets the same ones.
+        std::string seen;
+        for (std::size_t i = 0; i < ansi.size(); ++i) {
+            if (isGbkLeadByte(static_cast<unsigned char>(ansi[i])) && i + 1 < ansi.size()) {
+                ++i;
+                continue;
+            }
+            if (ansi[i] == '/' || ansi[i] == '\\' || ansi[i] == '.') seen.push_back(ansi[i]);
+        }
+        std::string expected;
+        for (const wchar_t* p = c.path; *p; ++p)
+            if (*p == L'/' || *p == L'\\' || *p == L'.') expected.push_back(char(*p));
+        EXPECT_EQ(seen, expected);
+    }
+    // GBK texts, damaged ones included, read as they always did.
+    for (const std::string& gbk : {kUnderConstructionGbk, std::string("a\xD6" "b\xFF"), std::string("\x81\x30")}) {
+        EXPECT_EQ(ansiPathToWide(gbk), gbkToWide(gbk));
+        EXPECT_EQ(ansiPathToUtf8(gbk), gbkToUtf8(gbk));
+    }
+    // The euro sign, which GB18030 gives a two-byte form GBK readers do not
+    // know, is "?" as in GBK texts.
+    EXPECT_EQ(wideToAnsiPath(L"a€b"), "a?b");
+}
+
 TEST(TextCodec, CutNeverSplitsADoubleByteCharacter) {
     const std::string text = "\xD6\xD0\xCE\xC4" "abc";  // "中文abc"
     struct Case {

@@ -101,6 +101,13 @@ TEST(ZipArchive, AFailedPackKeepsTheOldArchive) {
     EXPECT_EQ(readTestFile(folder / "out.zip"), "old");
     EXPECT_FALSE(CompressToArchive(folder / "no-folder" / "out.zip", folder / "out.zip", L"ZIP"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    // An archive the user made read-only is kept, whoever runs the program.
+    makeSourceFolder(folder / "src");
+    fs::permissions(folder / "out.zip", fs::perms(0444));
+    EXPECT_FALSE(CompressToArchive(folder / "out.zip", folder / "src", L"ZIP"));
+    EXPECT_EQ(readTestFile(folder / "out.zip"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+    fs::permissions(folder / "out.zip", fs::perms(0644));
 }
 
 TEST(ZipArchive, UnsafeOrOversizedEntriesEndTheExtraction) {

@@ -959,3 +959,71 @@ TEST_F(ModelCommandsTest, AnAttachedCtmMeshIsDrawnInItsEntitysColour) {
     }
     EXPECT_TRUE(isLitGrey(shown)) << "shows (" << shown.red() << ", " << shown.green() << ", " << shown.blue() << ")";
 }
+
+// A user whose folders' names GBK cannot hold (a home "jörg", a folder with
+// "ß" and an emoji): the project opens from there and saves there, models
+// import from there with their pictures, and snapshots are written there.
+TEST_F(ModelCommandsTest, FoldersWhoseNamesGbkCannotHoldServeOpenSaveImportAndPictures) {
+    const fs::path model = sharedFixture("3ds/cube_with_diffuse_texture.3DS");
+    const fs::path drawing = sharedFixture("dxf/ASCII_R12.dxf");
+    if (!fs::exists(model) || !fs::exists(drawing)) GTEST_SKIP() << "no 3DS or DXF fixtures";
+    const fs::path home = mFolder / "home" / "jörg";
+    const fs::path projects = home / "Projekte ß \xF0\x9F\x98\x80";
+    fs::create_directories(projects);
+    for (const char* sub : {"data", "tmp"}) fs::create_directories(home / sub);
+    mData.emplace("XDG_DATA_HOME", (home / "data").string());
+    mTemp.emplace("TMPDIR", (home / "tmp").string());
+    const fs::path project = projects / "Baugrube.hvp";
+    fs::copy_file(sampleProjectFile(), project);
+    fs::copy_file(model, projects / "Würfel.3ds");
+    // The picture the model names, beside it.
+    QImage texture(8, 8, QImage::Format_RGB32);
+    texture.fill(Qt::red);
+    ASSERT_TRUE(texture.save(QString::fromStdString((projects / "TEST.PNG").string()), "PNG"));
+    fs::copy_file(drawing, projects / "Grundriß.dxf");
+
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    const int opened = entityCount();
+    ASSERT_GT(opened, 0);
+    for (const char* name : {"Würfel.3ds", "Grundriß.dxf"}) {
+        SCOPED_TRACE(name);
+        const int before = entityCount();
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(projects / name));
+        mResponder->queueAnswer(platform::IDOK);
+        EXPECT_TRUE(frame().OnCommand(33103));
+        EXPECT_EQ(entityCount(), before + 1);
+        for (const auto& shown : messageBoxes()) ADD_FAILURE() << "told: " << platform::wideToUtf8(shown.text);
+    }
+    // The model's picture was written below the user's temporary folder.
+    int pictures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(home / "tmp"))
+        pictures += entry.is_regular_file() && QImage(QString::fromStdString(entry.path().string())).width() == 8;
+    EXPECT_GT(pictures, 0);
+
+    // The model is drawn with its picture (the cube shows red), and the
+    // snapshot of it is written into the user's folder.
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    HvDbObjectIdArray cube;
+    cube.append(all[all.length() - 2]);
+    const fs::path picture = projects / "Übersicht.png";
+    ASSERT_TRUE(SaveEntitiesSnapshot(TextOfPath(picture), cube));
+    const QImage shown(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(shown.isNull());
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            red += colour.red() > 150 && colour.green() < 80 && colour.blue() < 80;
+        }
+    EXPECT_GT(red, 100);
+
+    mResponder->clear();
+    ASSERT_TRUE(document().OnFileSave());
+    EXPECT_TRUE(mResponder->shown().empty());
+    mResponder->queueAnswer(platform::IDNO);
+    ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
+    EXPECT_EQ(entityCount(), opened + 2);
+}

@@ -4,6 +4,7 @@
 // painter and keys, the help guide and the window at two screen sizes.
 // Needs an X server (the view's graphics device draws into its window).
 #include "platform/os/tests/ProgramRun.h"
+#include "viewer/shell/AppLogger.h"
 #include "viewer/shell/ApplicationLooks.h"
 #include "viewer/shell/CMFCRibbonStatusBarEx.h"
 #include "viewer/shell/CMainFrame.h"
@@ -91,8 +92,10 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <algorithm>
 #include <iterator>
@@ -1197,18 +1200,25 @@ private:
 };
 
 // A save the file system refuses (the file would pass the process's size
-// limit, or the project's folder was taken away while it was open) ends in
-// a message that says why, with the file as it was, nothing left beside it,
-// the program running and the model still open; once the cause is gone the
-// same save writes it.
+// limit, the project's folder was taken away while it was open, or the user
+// made the file read-only, which keeps it even from root) ends in a message
+// that says why, with the file as it was, nothing left beside it, the cause
+// in the log, the program running and the model still open; once the cause
+// is gone the same save writes it.
 TEST_F(ShellWindowTest, ASaveTheFileSystemRefusesSaysWhyKeepsTheFileAndTheModelAndWorksOnceAllowed) {
-    enum class Cause { SizeLimit, FolderGone };
+    enum class Cause { SizeLimit, FolderGone, ReadOnly };
     const struct {
         Cause cause;
+        const char* name;
         const wchar_t* reason;
-    } cases[] = {{Cause::SizeLimit, L"文件超过了系统允许的大小。"}, {Cause::FolderGone, L"文件夹不存在。"}};
+        std::string logged;
+    } cases[] = {
+        {Cause::SizeLimit, "size limit", L"文件超过了系统允许的大小。", std::strerror(EFBIG)},
+        {Cause::FolderGone, "folder gone", L"文件夹不存在。", std::strerror(ENOENT)},
+        {Cause::ReadOnly, "read-only", L"没有写入该文件夹或文件的权限。", "the file is read-only"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.cause == Cause::SizeLimit ? "size limit" : "folder gone");
+        SCOPED_TRACE(c.name);
         const fs::path folder = mFolder / "projects";
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -1226,23 +1236,31 @@ TEST_F(ShellWindowTest, ASaveTheFileSystemRefusesSaysWhyKeepsTheFileAndTheModelA
         mResponder->clear();
         {
             std::optional<ScopedFileSizeLimit> limit;
-            if (c.cause == Cause::SizeLimit) {
+            switch (c.cause) {
+            case Cause::SizeLimit:
                 limit.emplace(rlim_t(before.size() / 2));
                 ASSERT_TRUE(limit->ok());
-            } else {
-                fs::remove_all(folder);
+                break;
+            case Cause::FolderGone: fs::remove_all(folder); break;
+            case Cause::ReadOnly: fs::permissions(project, fs::perms(0444)); break;
             }
             pressShortcut(Qt::Key_S);
         }
         ASSERT_EQ(messageBoxes().size(), 1u);
         EXPECT_EQ(messageBoxes()[0].text,
                   L"无法保存文件：" + TextOfPath(project) + L"\n" + c.reason + L"\n原有文件保持不变。");
-        if (c.cause == Cause::SizeLimit) {
-            EXPECT_EQ(fileBytes(project), before);
-            for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path(), project);
-        } else {
+        const std::string log = fileBytes(mApp->logger()->FilePath());
+        EXPECT_NE(log.find("cannot save " + project.string() + ": " + c.logged), std::string::npos) << log;
+        if (c.cause == Cause::FolderGone) {
             EXPECT_FALSE(fs::exists(folder));
             fs::create_directories(folder);
+        } else {
+            EXPECT_EQ(fileBytes(project), before);
+            for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path(), project);
+        }
+        if (c.cause == Cause::ReadOnly) {
+            EXPECT_EQ(fs::status(project).permissions() & fs::perms::all, fs::perms(0444));
+            fs::permissions(project, fs::perms(0644));
         }
         EXPECT_EQ(entityCount(), opened + 1);
         EXPECT_EQ(frame().windowTitle().toStdWString(), L"project.hvp - Strataview");
@@ -1255,6 +1273,48 @@ TEST_F(ShellWindowTest, ASaveTheFileSystemRefusesSaysWhyKeepsTheFileAndTheModelA
         ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
         EXPECT_EQ(entityCount(), opened + 1);
     }
+}
+
+// "另存为" chosen from the application menu onto a file the user made
+// read-only: the failed-save message, that file as it was (bytes and mode),
+// the document's own file untouched and its path kept. Another name saves.
+TEST_F(ShellWindowTest, SaveAsOntoAReadOnlyFileKeepsThatFileAndTheDocumentsPath) {
+    const fs::path project = startOnSampleCopy();
+    ASSERT_FALSE(addUnitBox().isNull());
+    const fs::path kept = mFolder / "kept.hvp";
+    fs::remove(kept);
+    { std::ofstream(kept, std::ios::binary) << "the user's own project"; }
+    fs::permissions(kept, fs::perms(0444));
+    const std::string projectBytes = fileBytes(project);
+    // The menu is rebuilt when the recent files change: its item is looked up each time.
+    const auto chooseSaveAs = [this] {
+        for (QAction* action : ribbon().applicationMenu()->actions())
+            if (action->text().startsWith(QStringLiteral("另存为"))) return action->trigger();
+        ADD_FAILURE() << "no 另存为 in the application menu";
+    };
+
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(kept));
+    chooseSaveAs();
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    EXPECT_EQ(messageBoxes()[0].text,
+              L"无法保存文件：" + TextOfPath(kept) + L"\n没有写入该文件夹或文件的权限。\n原有文件保持不变。");
+    EXPECT_EQ(fileBytes(kept), "the user's own project");
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms(0444));
+    EXPECT_EQ(fileBytes(project), projectBytes);
+    EXPECT_EQ(document().GetPathName(), TextOfPath(project));
+    for (const auto& entry : fs::directory_iterator(mFolder.path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+
+    const fs::path other = mFolder / "other.hvp";
+    fs::remove(other);
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(other));
+    chooseSaveAs();
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_EQ(document().GetPathName(), TextOfPath(other));
+    EXPECT_GT(fs::file_size(other), 0u);
+    fs::permissions(kept, fs::perms(0644));
 }
 
 // The save question has only 是 and 否: Escape and the window's close leave
