@@ -521,7 +521,7 @@ TEST(DealFile3ds, RealFilesFromOtherProgramsRead) {
 // 3DS models as other programs write them (the shell tests import the same
 // files): every object's triangles where the file puts them, a mesh matrix
 // and key-framer placement taken for what they are (the points already lie
-// in the world), objects without points and lights passed over.
+// in the world), objects without points, lights and cameras passed over.
 TEST(DealFile3ds, ModelsOfOtherWritersReadWhereTheyLie) {
     const char* source = std::getenv("STRATA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -537,6 +537,9 @@ TEST(DealFile3ds, ModelsOfOtherWritersReadWhereTheyLie) {
         {"turned_keyframed.3ds", 12, P(96, 50, 0), P(100, 60, 2)},
         {"turned_nokeyframer.3ds", 12, P(96, 50, 0), P(100, 60, 2)},
         {"hierarchy.3ds", 12, P(96, 50, 0), P(100, 60, 2)},
+        {"multi_material.3ds", 4, P(0, 0, 0), P(10, 15, 0)},
+        {"partial_nodes.3ds", 16, P(0, 0, 0), P(100, 60, 2)},
+        {"camera_nodes_only.3ds", 16, P(0, 0, 0), P(100, 60, 2)},
     };
     CDealFile3ds io;
     for (const auto& c : cases) {

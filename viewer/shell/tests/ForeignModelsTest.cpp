@@ -91,7 +91,13 @@ protected:
 
 void expectSummary(const ModelSummary& got, const ModelSummary& want) {
     EXPECT_EQ(got.parts.size(), want.parts.size()) << "one part for each object with triangles";
-    EXPECT_TRUE(got.parts == want.parts);
+    const auto text = [](const std::vector<ModelSummary::Part>& parts) {
+        std::string out;
+        for (const ModelSummary::Part& part : parts)
+            out += " (" + std::to_string(part.points) + " points, " + std::to_string(part.triangles) + " triangles)";
+        return out;
+    };
+    EXPECT_EQ(text(got.parts), text(want.parts));
     for (const auto& [gotCorner, wantCorner] : {std::pair{got.low, want.low}, std::pair{got.high, want.high}}) {
         EXPECT_NEAR(gotCorner.x, wantCorner.x, 1e-3);
         EXPECT_NEAR(gotCorner.y, wantCorner.y, 1e-3);
@@ -125,6 +131,13 @@ TEST_F(ForeignModelsTest, ModelsOfOtherWritersComeInWholeWhereTheyLieAndStaySoAf
         // The beam's node a child of a dummy node, each keeping a part of
         // the placement; an object without points and a light beside it.
         {"hierarchy.3ds", "a node hierarchy, an empty object and a light", beam},
+        // A pentagon of three triangles and one more, two of them of one
+        // material, one of another and one of none: a part for each.
+        {"multi_material.3ds", "an object of two materials and faces of none", {{{3, 1}, {4, 2}, {3, 1}}, {0, 0, 0}, {10, 15, 0}, 0}},
+        // The square and pentagon at the origin and the beam: the key framer
+        // names only the square's object, or only a camera and its target.
+        {"partial_nodes.3ds", "a key framer naming one of two objects", {{{8, 4}, {24, 12}}, {0, 0, 0}, {100, 60, 2}, 0}},
+        {"camera_nodes_only.3ds", "a key framer of a camera only", {{{8, 4}, {24, 12}}, {0, 0, 0}, {100, 60, 2}, 0}},
     };
     ASSERT_TRUE(start());
     for (const auto& c : cases) {
