@@ -38,12 +38,14 @@ struct ModelSummary {
     int textured = 0;  // parts that carry a picture
 };
 
-// The parts of the multi-mesh with their points where the drawing places them.
+// The parts of the multi-mesh that hold points, with their points where the
+// drawing places them. (The import follows a model's parts with as many
+// empty ones, which draw nothing; they are not looked at here.)
 ModelSummary summaryOf(HvMulSpTriMesh& model) {
     ModelSummary summary;
     for (int i = 0; i < model.GetSubNum(); ++i) {
         HvSpTriMesh* part = model.GetSubMesh(i);
-        if (!part) continue;
+        if (!part || part->PointArray().length() == 0) continue;
         summary.parts.push_back({int(part->PointArray().length()), int(part->FaceIndexArray().length())});
         summary.textured += part->MaterialTextureTableRecordId().isPtNULL() ? 0 : 1;
         const RkGeMatrix placement = part->GetHvDbShapeMartix() * model.GetHvDbShapeEntityMartix();
@@ -90,7 +92,7 @@ protected:
 };
 
 void expectSummary(const ModelSummary& got, const ModelSummary& want) {
-    EXPECT_EQ(got.parts.size(), want.parts.size()) << "one part for each object with triangles";
+    EXPECT_EQ(got.parts.size(), want.parts.size()) << "a part for each object and material with triangles";
     const auto text = [](const std::vector<ModelSummary::Part>& parts) {
         std::string out;
         for (const ModelSummary::Part& part : parts)
