@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace scenefiles {
@@ -63,6 +65,82 @@ std::optional<size_t> textBytes(std::string_view data) {
     const size_t end = data.substr(0, kMaxNameBytes).find('\0');
     if (end == std::string_view::npos) return std::nullopt;
     return end + 1;
+}
+
+void putU16(std::string& bytes, size_t at, uint16_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void putU32(std::string& bytes, size_t at, uint32_t value) {
+    putU16(bytes, at, static_cast<uint16_t>(value & 0xFFFF));
+    putU16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+std::string chunkBytes(uint16_t id, const std::string& body) {
+    std::string bytes(kHeaderBytes, '\0');
+    putU16(bytes, 0, id);
+    putU32(bytes, 2, static_cast<uint32_t>(kHeaderBytes + body.size()));
+    return bytes + body;
+}
+
+std::string floatBytes(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float value : values) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::string word(4, '\0');
+        putU32(word, 0, bits);
+        bytes += word;
+    }
+    return bytes;
+}
+
+// A track of one key at frame 0 holding `values`.
+std::string oneKeyTrack(uint16_t id, std::initializer_list<float> values) {
+    std::string body(2 + 8 + 4 + 4 + 2, '\0');  // flags, unused, key count, the key's frame and spline flags
+    putU32(body, 10, 1);
+    return chunkBytes(id, body + floatBytes(values));
+}
+
+// An object node of id `id` at the root naming the mesh `name`: no pivot,
+// at the origin, unturned, at scale 1.
+std::string rootObjectNode(const std::string& name, uint16_t id) {
+    std::string nodeId(2, '\0');
+    putU16(nodeId, 0, id);
+    std::string header = name + '\0' + std::string(4, '\0') + std::string(2, '\0');
+    putU16(header, name.size() + 5, 0xFFFF);
+    return chunkBytes(0xB002, chunkBytes(0xB030, nodeId) + chunkBytes(0xB010, header) +
+                                  chunkBytes(0xB013, floatBytes({0, 0, 0})) + oneKeyTrack(0xB020, {0, 0, 0}) +
+                                  oneKeyTrack(0xB021, {0, 0, 0, 1}) + oneKeyTrack(0xB022, {1, 1, 1}));
+}
+
+// The chunks of a body: id, where the chunk starts (from the start of
+// `bytes`) and its length. Stops at the first chunk that does not fit.
+struct ChunkAt {
+    uint16_t id;
+    size_t at;
+    uint32_t length;
+};
+
+std::vector<ChunkAt> chunksIn(std::string_view bytes, size_t begin, size_t end) {
+    std::vector<ChunkAt> chunks;
+    if (end > bytes.size()) return chunks;
+    size_t at = begin;
+    while (at <= end && end - at >= kHeaderBytes) {
+        const uint32_t length = u32(bytes, at + 2);
+        if (length < kHeaderBytes || length > end - at) break;
+        chunks.push_back({u16(bytes, at), at, length});
+        at += length;
+    }
+    return chunks;
+}
+
+// The zero-ended name at `at`, within the reader's name field; empty when
+// it does not end there.
+std::string nameAt(std::string_view bytes, size_t at, size_t end) {
+    const std::optional<size_t> length = textBytes(bytes.substr(at, end - at));
+    return length ? std::string(bytes.substr(at, *length - 1)) : std::string();
 }
 
 // What one mesh states, for checking its parts against each other.
@@ -380,6 +458,75 @@ void put3dsMaterialsFirst(std::string& bytes) {
         }
         at += length;
     }
+}
+
+void give3dsMeshesTheirNodes(std::string& bytes) {
+    if (bytes.size() < kHeaderBytes || u16(bytes, 0) != 0x4D4D) return;
+    const uint32_t mainLength = u32(bytes, 2);
+    if (mainLength < kHeaderBytes || mainLength > bytes.size()) return;
+    // The meshes of the editor data, with where their matrices lie.
+    struct Mesh {
+        std::string name;
+        std::vector<size_t> matrices;  // the bodies of its mesh matrices
+    };
+    std::vector<Mesh> meshes;
+    std::optional<ChunkAt> keyFramer;
+    std::vector<std::string> named;  // the meshes the object nodes name
+    size_t nodes = 0;
+    uint32_t nextId = 0;
+    for (const ChunkAt& top : chunksIn(bytes, kHeaderBytes, mainLength)) {
+        if (top.id == 0x3D3D) {
+            for (const ChunkAt& object : chunksIn(bytes, top.at + kHeaderBytes, top.at + top.length)) {
+                if (object.id != 0x4000) continue;
+                const size_t end = object.at + object.length;
+                const std::string name = nameAt(bytes, object.at + kHeaderBytes, end);
+                if (name.empty()) continue;
+                const size_t parts = object.at + kHeaderBytes + name.size() + 1;
+                for (const ChunkAt& part : chunksIn(bytes, parts, end)) {
+                    if (part.id != 0x4100) continue;
+                    Mesh mesh{name, {}};
+                    for (const ChunkAt& piece : chunksIn(bytes, part.at + kHeaderBytes, part.at + part.length))
+                        if (piece.id == 0x4160 && piece.length >= kHeaderBytes + 48) mesh.matrices.push_back(piece.at + kHeaderBytes);
+                    meshes.push_back(std::move(mesh));
+                }
+            }
+        } else if (top.id == 0xB000) {
+            // The reader takes every key framer of the main chunk; the nodes
+            // are added to the first.
+            if (!keyFramer) keyFramer = top;
+            for (const ChunkAt& node : chunksIn(bytes, top.at + kHeaderBytes, top.at + top.length)) {
+                if (node.id < 0xB001 || node.id > 0xB007) continue;
+                // A node without an id chunk has its place for its id.
+                uint32_t id = static_cast<uint32_t>(nodes++);
+                std::string name;
+                for (const ChunkAt& piece : chunksIn(bytes, node.at + kHeaderBytes, node.at + node.length)) {
+                    if (piece.id == 0xB030 && piece.length >= kHeaderBytes + 2) id = u16(bytes, piece.at + kHeaderBytes);
+                    if (piece.id == 0xB010) name = nameAt(bytes, piece.at + kHeaderBytes, piece.at + piece.length);
+                }
+                nextId = std::max(nextId, id + 1);
+                if (node.id == 0xB002 && !name.empty()) named.push_back(name);
+            }
+        }
+    }
+    if (!keyFramer || nodes == 0) return;
+    std::string added;
+    std::vector<std::string> given;
+    for (const Mesh& mesh : meshes) {
+        if (std::find(named.begin(), named.end(), mesh.name) != named.end()) continue;
+        if (std::find(given.begin(), given.end(), mesh.name) != given.end()) continue;
+        if (nextId >= 0xFFFF) return;  // no id left that names no node
+        given.push_back(mesh.name);
+        added += rootObjectNode(mesh.name, static_cast<uint16_t>(nextId++));
+    }
+    if (added.empty() || added.size() > std::numeric_limits<uint32_t>::max() - mainLength) return;
+    for (const Mesh& mesh : meshes) {
+        if (std::find(given.begin(), given.end(), mesh.name) == given.end()) continue;
+        const std::string identity = floatBytes({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+        for (size_t matrix : mesh.matrices) bytes.replace(matrix, identity.size(), identity);
+    }
+    bytes.insert(keyFramer->at + keyFramer->length, added);
+    putU32(bytes, keyFramer->at + 2, static_cast<uint32_t>(keyFramer->length + added.size()));
+    putU32(bytes, 2, static_cast<uint32_t>(mainLength + added.size()));
 }
 
 }  // namespace scenefiles

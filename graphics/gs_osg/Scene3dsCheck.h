@@ -31,6 +31,18 @@ VISTACORE_API bool check3dsChunks(std::string_view bytes, std::string* reason = 
 // picture.
 VISTACORE_API void put3dsMaterialsFirst(std::string& bytes);
 
+// Gives each triangle mesh of a 3DS model that passed check3dsChunks an
+// object node of its own in the key framer when the key framer holds nodes
+// but none that names that mesh: the scene library's 3DS reader draws only
+// the meshes the nodes name once there are any, so a model whose key framer
+// holds only its camera and light, or nodes for some of its objects (as
+// other writers leave it), lost the others. The node added stands at the
+// root with no pivot and no movement, and the mesh's matrix becomes the
+// identity, so that the reader leaves the mesh's points where the file puts
+// them (the format keeps them in world coordinates). Nothing changes for a
+// model without a key framer or one that names every mesh.
+VISTACORE_API void give3dsMeshesTheirNodes(std::string& bytes);
+
 // How deep chunks may nest.
 inline constexpr int kMax3dsDepth = 12;
 

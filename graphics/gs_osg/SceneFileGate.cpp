@@ -536,6 +536,7 @@ osg::ref_ptr<osg::Node> readModelBytesHere(std::string bytes, std::string_view e
             return nullptr;
         }
         put3dsMaterialsFirst(bytes);
+        give3dsMeshesTheirNodes(bytes);
     }
     // Some writers put a UTF-8 byte order mark at the start of a text file.
     // The DXF reader takes it for part of the first group code and reads

@@ -14,6 +14,7 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSp3ds.h"
 
@@ -22,11 +23,13 @@
 #include <osg/PositionAttitudeTransform>
 #include <osg/ShapeDrawable>
 #include <osg/Texture2D>
+#include <osg/TriangleFunctor>
 #include <osgDB/Callbacks>
 #include <osgDB/WriteFile>
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -567,6 +570,85 @@ TEST_F(ModelFilesTest, ObjFilesWithAByteOrderMarkAreReadAsWithout) {
         model->accept(bounds);
         EXPECT_EQ(bounds.getBoundingBox()._min, osg::Vec3(0, -5, 0));
         EXPECT_EQ(bounds.getBoundingBox()._max, osg::Vec3(1, 0, 1));
+    }
+}
+
+// Counts the triangles the geometries below a node draw.
+class TriangleCounter : public osg::NodeVisitor {
+public:
+    TriangleCounter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Drawable& drawable) override {
+        osg::TriangleFunctor<Count> counter;
+        drawable.accept(counter);
+        count += counter.count;
+    }
+    int count = 0;
+
+private:
+    struct Count {
+        int count = 0;
+        void operator()(const osg::Vec3&, const osg::Vec3&, const osg::Vec3&) { ++count; }
+    };
+};
+
+// Models as other programs write them, read as a project's model file is:
+// each whole, with its triangles where the file puts them and the pictures
+// its materials name, and no note of anything unread.
+TEST_F(ModelFilesTest, ModelFilesOfOtherWritersAreReadWhole) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path data = fs::path(source) / "graphics/tests/data/foreign";
+    for (const fs::path& file : fs::directory_iterator(data)) fs::copy_file(file, mFolder / file.filename());
+    // Two boxes from one OBJ file (five faces of 0..10 x 0..10 x 0..5 and a
+    // square at x 100..110), the first material naming checker.png. The OBJ
+    // reader turns y up to z up: (x, y, z) to (x, -z, y).
+    const osg::Vec3 objLow(0, -5, 0);
+    const osg::Vec3 objHigh(110, 0, 10);
+    const struct {
+        const char* file;
+        const char* form;
+        int triangles;
+        osg::Vec3 low;
+        osg::Vec3 high;
+        int textures;
+    } cases[] = {
+        {"two_assimp.obj", "assimp's writer: quads, normals, uvs of three numbers", 8, objLow, objHigh, 2},
+        // Faces counted back from the last vertex, a pentagon, objects and
+        // groups, materials changing, a material library with a space in its
+        // name, vertex colours after the positions, a tab, a face continued on
+        // the next line, faces without normals or without uvs, CR LF.
+        {"forms.obj", "the forms the format allows", 7, osg::Vec3(0, 0, 0), osg::Vec3(110, 0, 15), 2},
+        {"two_b.stl", "assimp's binary writer", 8, osg::Vec3(0, 0, 0), osg::Vec3(110, 10, 5), 0},
+        {"two_a.stl", "assimp's text writer", 8, osg::Vec3(0, 0, 0), osg::Vec3(110, 10, 5), 0},
+        // A facet of no area in each: the reader keeps it as it is.
+        {"solid_header_binary.stl", "binary, the header beginning with \"solid\"", 3, osg::Vec3(0, 0, 0),
+         osg::Vec3(10, 10, 2), 0},
+        {"odd_text.stl", "text in upper case, tabs, several spaces, exponents, CR LF", 3, osg::Vec3(0, 0, 0),
+         osg::Vec3(10, 10, 2), 0},
+        {"two_osgconv.osgt", "osgconv's text scene", 8, objLow, objHigh, 2},
+        {"two_osgconv.osgb", "osgconv's binary scene", 8, objLow, objHigh, 2},
+        {"two_osgconv.ive", "osgconv's ive scene", 8, objLow, objHigh, 2},
+        {"two_osgconv.osg", "osgconv's old text scene", 8, objLow, objHigh, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.form);
+        RkGsUnreadFiles::take();
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(mFolder / c.file);
+        ASSERT_TRUE(model.valid());
+        for (const RkGsUnreadFiles::Note& note : RkGsUnreadFiles::take())
+            ADD_FAILURE() << platform::wideToUtf8(note.path) << ": " << platform::wideToUtf8(note.reason);
+        TriangleCounter triangles;
+        model->accept(triangles);
+        EXPECT_EQ(triangles.count, c.triangles);
+        osg::ComputeBoundsVisitor bounds;
+        model->accept(bounds);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(bounds.getBoundingBox()._min[axis], c.low[axis], 1e-4) << axis;
+            EXPECT_NEAR(bounds.getBoundingBox()._max[axis], c.high[axis], 1e-4) << axis;
+        }
+        TextureCounter textures;
+        model->accept(textures);
+        EXPECT_EQ(textures.count, c.textures);
     }
 }
 

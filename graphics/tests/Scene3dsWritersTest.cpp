@@ -14,6 +14,7 @@
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/Geometry>
 #include <osg/Material>
 #include <osg/Texture>
@@ -145,6 +146,66 @@ TEST(Scene3dsWriters, SoundModelsOfOtherWritersAreReadWithTheirNodeTree) {
         osg::Node* node = findNamed(model.get(), c.node);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(ancestry(node), c.ancestry);
+    }
+}
+
+// A named object holding one triangle at x `x`, its mesh matrix (when
+// `matrix`) moving its frame there, as the format keeps points in world
+// coordinates and the matrix beside them.
+std::string movedTriangle(const char* name, float x, bool matrix) {
+    const std::string points = chunk(0x4110, le(3, 2) + floats({x, 0, 0, x + 1, 0, 0, x, 1, 0}));
+    const std::string faces = chunk(0x4120, le(1, 2) + le(0, 2) + le(1, 2) + le(2, 2) + le(0, 2));
+    const std::string frame = matrix ? chunk(0x4160, floats({1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, 0})) : "";
+    return chunk(0x4000, text(name) + chunk(0x4100, points + faces + frame));
+}
+
+// A camera's node and its target's, as a key framer of only a camera holds them.
+std::string cameraNodes() {
+    const std::string header = chunk(0xB010, text("Camera01") + le(0, 2) + le(0, 2) + le(kNoParent, 2));
+    return chunk(0xB003, chunk(0xB030, le(0, 2)) + header) + chunk(0xB004, chunk(0xB030, le(1, 2)) + header);
+}
+
+TEST(Scene3dsWriters, MeshesThatTheKeyFramerDoesNotNameAreReadWhereTheFilePutsThem) {
+    const std::string camera = chunk(0x4000, text("Camera01") + chunk(0x4700, floats({0, -50, 20, 0, 0, 0, 0, 45})));
+    const std::string objects = editor(movedTriangle("T", 0, false) + movedTriangle("U", 50, true) + camera);
+    const struct {
+        const char* form;
+        std::string bytes;
+    } cases[] = {
+        {"a key framer of a camera only", mainChunk(kVersion + objects + keyFramer(cameraNodes()))},
+        {"a key framer naming one object", mainChunk(kVersion + objects + keyFramer(objectNode("T", kNoParent, 0)))},
+        {"a key framer before the objects", mainChunk(keyFramer(objectNode("T", kNoParent)) + objects)},
+        {"nodes without ids, a root and one object under it",
+         mainChunk(objects + keyFramer(objectNode("ROOT", kNoParent) + objectNode("T", 0)))},
+    };
+    TestFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::string reason;
+        ASSERT_TRUE(scenefiles::check3dsChunks(c.bytes, &reason)) << reason;
+        std::string given = c.bytes;
+        scenefiles::give3dsMeshesTheirNodes(given);
+        EXPECT_GT(given.size(), c.bytes.size());
+        EXPECT_TRUE(scenefiles::check3dsChunks(given, &reason)) << reason;
+        const std::filesystem::path file = folder / "model.3ds";
+        writeTestFile(file, c.bytes);
+        const osg::ref_ptr<osg::Node> model = scenefiles::readModelFile(file);
+        ASSERT_TRUE(model.valid());
+        EXPECT_EQ(triangles(model.get()), 2) << "both objects are drawn";
+        osg::ComputeBoundsVisitor bounds;
+        model->accept(bounds);
+        EXPECT_NEAR(bounds.getBoundingBox().xMin(), 0, 1e-5);
+        EXPECT_NEAR(bounds.getBoundingBox().xMax(), 51, 1e-5) << "the moved triangle where its points lie";
+        EXPECT_NEAR(bounds.getBoundingBox().yMax(), 1, 1e-5);
+    }
+
+    // Models whose nodes name every mesh, or without nodes, are left as they are.
+    for (const std::string& bytes :
+         {mainChunk(objects), mainChunk(objects + keyFramer(chunk(0xB00A, le(0, 4)))),
+          mainChunk(objects + keyFramer(objectNode("T", kNoParent, 0) + objectNode("U", kNoParent, 1)))}) {
+        std::string given = bytes;
+        scenefiles::give3dsMeshesTheirNodes(given);
+        EXPECT_EQ(given, bytes);
     }
 }
 

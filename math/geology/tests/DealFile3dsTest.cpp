@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -514,6 +515,51 @@ TEST(DealFile3ds, RealFilesFromOtherProgramsRead) {
         Tris tris;
         EXPECT_EQ(io.LoadFrom3ds(platform::utf8ToWide(file.string()), -1, tris), 1);
         EXPECT_EQ(tris.size(), triangles);
+    }
+}
+
+// 3DS models as other programs write them (the shell tests import the same
+// files): every object's triangles where the file puts them, a mesh matrix
+// and key-framer placement taken for what they are (the points already lie
+// in the world), objects without points, lights and cameras passed over.
+TEST(DealFile3ds, ModelsOfOtherWritersReadWhereTheyLie) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(source) / "viewer/shell/tests/data/foreign";
+    const struct {
+        const char* file;
+        size_t triangles;
+        CRkPoint3d low;
+        CRkPoint3d high;
+    } cases[] = {
+        {"two_assimp.3ds", 8, P(0, 0, 0), P(110, 10, 5)},
+        {"two_osg.3ds", 8, P(0, -5, 0), P(110, 0, 10)},
+        {"turned_keyframed.3ds", 12, P(96, 50, 0), P(100, 60, 2)},
+        {"turned_nokeyframer.3ds", 12, P(96, 50, 0), P(100, 60, 2)},
+        {"hierarchy.3ds", 12, P(96, 50, 0), P(100, 60, 2)},
+        {"multi_material.3ds", 4, P(0, 0, 0), P(10, 15, 0)},
+        {"partial_nodes.3ds", 16, P(0, 0, 0), P(100, 60, 2)},
+        {"camera_nodes_only.3ds", 16, P(0, 0, 0), P(100, 60, 2)},
+    };
+    CDealFile3ds io;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Tris tris;
+        ASSERT_EQ(io.LoadFrom3ds(platform::utf8ToWide((folder / c.file).string()), -1, tris), 1);
+        EXPECT_EQ(tris.size(), c.triangles);
+        CRkPoint3d low = tris.at(0).pt[0];
+        CRkPoint3d high = low;
+        for (const CRkTri3d& tri : tris) {
+            for (const CRkPoint3d& p : tri.pt) {
+                low = P(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+                high = P(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            }
+        }
+        for (const auto& [got, want] : {std::pair{low, c.low}, std::pair{high, c.high}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-4);
+            EXPECT_NEAR(got.y, want.y, 1e-4);
+            EXPECT_NEAR(got.z, want.z, 1e-4);
+        }
     }
 }
 
