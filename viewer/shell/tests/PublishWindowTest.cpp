@@ -30,6 +30,7 @@
 
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
@@ -118,6 +119,8 @@ std::map<std::wstring, EntityFacts> modelFacts() {
 }
 
 osg::Matrixd viewMatrix() {
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     if (!graphics || !graphics->kernel() || !graphics->kernel()->getCamera()) return {};
     return graphics->kernel()->getCamera()->getViewMatrix();
@@ -130,6 +133,8 @@ QPoint projectedCentre(const DbObjectId& id, int height) {
     const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
     const osg::Vec3d centre((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
     if (!camera || !camera->getViewport()) return {};
     const osg::Vec3d onWindow =
