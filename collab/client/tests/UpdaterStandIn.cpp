@@ -7,6 +7,8 @@
 //   other   ends without answering.
 // It speaks the handshake as an outside updater must: the user's named
 // objects are "/strata.<uid>.<name>" with "\\" turned into "_".
+// Once its log is complete and closed it creates "updater.done" beside it, so
+// that a test of a caller that does not wait for it knows when to read the log.
 
 #include <fcntl.h>
 #include <semaphore.h>
@@ -62,5 +64,7 @@ int main(int argc, char** argv) {
             *word = 0xBEEF;
         }
     }
+    log.close();
+    std::ofstream("updater.done").close();
     return 0;
 }
