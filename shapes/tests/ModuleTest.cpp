@@ -101,6 +101,7 @@ TEST(ModuleTest, CastFollowsTheClassTree) {
 TEST(ModuleTest, UnloadRemovesTheRecordsAndTheServiceAndLoadRestoresThem) {
     auto* services = HvRxDictionary::cast(hvrxSysRegistry()->at(L"ServiceDictionary"));
     ASSERT_NE(services, nullptr);
+    gServiceObjectsDeleted = 0;
     services->atPut(kSolidpartsServiceName, new ServiceObject());
     int32_t count = classDictionary()->count();
 

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace {
 
 // The library copied into `folder` (it finds its user client in its own
@@ -74,6 +76,11 @@ TEST(TeamadminHost, ShowsTheUsersPageOfTheLoadedLibrary) {
     const auto library = platform::DynamicLibrary::openFromFolder(
         libraryFolder, std::string("Teamadmin") + platform::kModuleSuffix, &error);
     ASSERT_TRUE(library) << error;
+    // The library stays loaded for the rest of the process, as in its host
+    // program: Qt keeps the types it registered (the column alignment of its
+    // lists among them) and would read them from an unloaded copy when the
+    // test runs again and loads a new copy.
+    ASSERT_NE(::dlopen(library->path().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE), nullptr);
     const auto userClient = platform::DynamicLibrary::open(libraryFolder / ("Teamlogin" + std::string(platform::kModuleSuffix)));
     ASSERT_TRUE(userClient);
     userClient->function<void (*)(int)>("TestTeamlogin_ScriptFuncRight")(1);

@@ -7,6 +7,9 @@
 //   other   ends without answering.
 // It speaks the handshake as an outside updater must: the user's named
 // objects are "/strata.<uid>.<name>" with "\\" turned into "_".
+// Once its log is complete and closed, before it answers, it creates
+// "updater.done" beside it, so that a test of a caller that does not wait for
+// it knows when to read the log.
 
 #include <fcntl.h>
 #include <semaphore.h>
@@ -48,18 +51,23 @@ int main(int argc, char** argv) {
         std::getline(std::cin, line);
         log << "stdin:" << line << "\n";
     }
-    log.flush();  // before the caller is answered and reads it
+    if (mode == "share") {
+        if (uint32_t* word = OpenWord("StrataShareTest")) {
+            log << "word:" << *word << "\n";
+            *word = 0xBEEF;
+        }
+    }
+    // The log is complete before the caller is answered and reads it, and
+    // marked done before then too: nothing is written once the caller may
+    // have gone on (and a test removed the folder).
+    log.close();
+    std::ofstream("updater.done").close();
     if (mode == "answer") {
         if (uint32_t* word = OpenWord("NoUpdate")) *word = 1;
         sem_t* signal = sem_open(ObjectName("Global\\UserCtrl").c_str(), 0);
         if (signal != SEM_FAILED) {
             sem_post(signal);
             sem_close(signal);
-        }
-    } else if (mode == "share") {
-        if (uint32_t* word = OpenWord("StrataShareTest")) {
-            log << "word:" << *word << "\n" << std::flush;
-            *word = 0xBEEF;
         }
     }
     return 0;

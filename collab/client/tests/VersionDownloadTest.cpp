@@ -123,12 +123,12 @@ protected:
         return download;
     }
     static std::string UpdaterBytes() { return readTestFile(platform::programFolder() / "UpdaterStandIn"); }
-    // The updater's log once it has one (waits a few seconds).
+    // The log of an updater started without waiting for it, once the updater
+    // has written all of it (it then marks it done); waits up to 20 seconds.
     std::string UpdaterLog() const {
-        for (int i = 0; i < 250 && !fs::exists(Lib() / "updater.log"); ++i)
+        for (int i = 0; i < 1000 && !fs::exists(Lib() / "updater.done"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return fs::exists(Lib() / "updater.log") ? readTestFile(Lib() / "updater.log") : std::string();
+        return fs::exists(Lib() / "updater.done") ? readTestFile(Lib() / "updater.log") : std::string();
     }
 
     fs::path m_area = m_folder / "area";

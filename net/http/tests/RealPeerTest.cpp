@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -49,6 +51,24 @@ std::string GunzipText(const std::string& data) {
     }
     inflateEnd(&stream);
     return res == Z_STREAM_END ? out : std::string();
+}
+
+// Whether the kernel lists a connection to `port` on IPv4 that is still open
+// from the connecting side (ESTABLISHED): once the server has closed its end,
+// the connecting side's socket waits to be closed instead.
+bool ConnectionToPortOpen(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (!(fields >> slot >> local >> remote >> state)) continue;
+        const std::size_t colon = remote.find(':');
+        if (colon == std::string::npos) continue;
+        if (std::stoul(remote.substr(colon + 1), nullptr, 16) == port && state == "01") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -176,7 +196,13 @@ TEST_F(RealHttpPeerTest, KeptConnectionsAreReusedAndRenewedWhenTheServerEndsThem
     EXPECT_EQ(second.opResult, first.opResult) << "one kept connection";
 
     // The server closes a connection kept idle too long: the next request opens another.
-    std::this_thread::sleep_for(std::chrono::duration<double>(kPeerIdleSeconds + 0.5));
+    // The request is sent once the server has closed it; sent while the close
+    // is on its way, it would die on the reused connection, and such a request
+    // is not sent again.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ConnectionToPortOpen(m_peer->Port()) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(ConnectionToPortOpen(m_peer->Port())) << "the server ends an idle connection";
     const PeerDbReply third = Ask("length", "10", TempPath("3.txt"));
     ASSERT_EQ(third.result, 0);
     EXPECT_GT(third.opResult, second.opResult);

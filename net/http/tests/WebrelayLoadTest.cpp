@@ -43,10 +43,14 @@ std::string ReadFile(const std::filesystem::path& path) {
 class LibraryFolder {
 public:
     explicit LibraryFolder(bool withLogSettings) {
-        // A folder of its own per test: a library that stays loaded after
-        // dlclose is never mistaken for the copy of the next test.
+        // A folder of its own per test and per run of it: a library that
+        // stays loaded after dlclose is never mistaken for the copy of the
+        // next test, nor for that of the same test run again in this process
+        // (dlopen answers the loaded library of the same path).
+        static int runs = 0;
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_path = std::filesystem::temp_directory_path() / ("webrelay_load_" + std::to_string(getpid()) + "_" + test);
+        m_path = std::filesystem::temp_directory_path() /
+                 ("webrelay_load_" + std::to_string(getpid()) + "_" + test + "_" + std::to_string(++runs));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
         const std::filesystem::path bin = std::getenv("STRATA_BIN_DIR");

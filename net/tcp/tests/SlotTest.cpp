@@ -18,7 +18,9 @@ using collabtest::PeerRequest;
 TEST_F(SockrelayTest, FiveConcurrentRequestsUseFourSlotsAndRefuseTheFifth) {
     m_peer.SetHandler([](const PeerRequest& request) {
         PeerReply reply = collabtest::CollabTestPeer::EmptyReply(request);
-        reply.delayMs = 1500;
+        // Held until the fifth request has its answer (EndDelays below): a
+        // fixed short delay would let a slot come free first on a busy machine.
+        reply.delayMs = 30000;
         return reply;
     });
     std::array<int, 5> results{};
@@ -37,7 +39,7 @@ TEST_F(SockrelayTest, FiveConcurrentRequestsUseFourSlotsAndRefuseTheFifth) {
             EXPECT_TRUE(m_peer.WaitForRequests(4, 20000)) << "four requests reach the slow peer";
         }
     }
-    // The four replies wait until the fifth request has its answer (at most the delay).
+    // The four replies wait until the fifth request has its answer.
     threads[4].join();
     m_peer.EndDelays();
     for (auto& thread : threads) {

@@ -14,12 +14,15 @@ using namespace std::chrono_literals;
 TEST(Event, AutoResetWakesExactlyOneWaiter) {
     Event event(Event::Reset::Automatic);
     std::atomic<int> woken{0};
+    // The waits outlast the test's own pauses however slowly it runs.
     auto waiter = [&] {
-        if (event.wait(2000)) ++woken;
+        if (event.wait(30000)) ++woken;
     };
     std::thread a(waiter), b(waiter);
     std::this_thread::sleep_for(50ms);
     event.set();
+    // One waiter wakes, however late it is run; a second would show within the pause after.
+    for (int i = 0; i < 2000 && woken.load() == 0; ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(woken.load(), 1);
     EXPECT_FALSE(event.isSet());  // cleared by the waiter it released

@@ -32,6 +32,7 @@
 #include "database/HvGsInterface.h"
 #include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/IniFile.h"
@@ -116,6 +117,27 @@ std::map<std::wstring, EntityFacts> modelFacts() {
         facts[guid] = {name, layer};
     }
     return facts;
+}
+
+// Waits until the view has drawn two more frames (the camera change asked
+// for before is taken in the first) and no frame is being drawn.
+bool waitForDrawnFrames() {
+    auto* view = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    if (!view || !view->kernel() || !device) return false;
+    RkVnOsgViewKernelGs* kernel = view->kernel();
+    const unsigned start = kernel->getFrameStamp()->getFrameNumber();
+    // A redraw is asked for only until the two frames are drawn: a wake-up
+    // that comes while a frame is drawn gives one more frame.
+    return QTest::qWaitFor(
+        [&] {
+            if (kernel->getFrameStamp()->getFrameNumber() < start + 2) {
+                hvedCommand(L"redrawall");
+                return false;
+            }
+            return device->isIdle();
+        },
+        60000);
 }
 
 osg::Matrixd viewMatrix() {
@@ -739,6 +761,11 @@ TEST_F(PublishWindowTest, AnImportedPackageDrawsThePitWallsBehindTheGroundAsTheO
       std::map<std::pair<int, std::wstring>, QColor> colours;
       for (int command : views) {
         frame().OnCommand(command);
+        // The picture is read once the view has drawn the new camera; two
+        // equal reads in a row then say the X server shows that frame. Equal
+        // reads alone could both be of the frame before, when the drawing
+        // thread is slow to start on a busy machine.
+        EXPECT_TRUE(waitForDrawnFrames()) << command;
         QImage picture, previous;
         QElapsedTimer clock;
         clock.start();
