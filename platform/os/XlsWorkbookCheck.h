@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,5 +34,28 @@ PLATFORM_OS_API bool checkXlsWorkbook(std::string_view bytes, std::string* reaso
 // The same for a file: false also when it cannot be read or is larger than
 // kMaxXlsWorkbookBytes.
 PLATFORM_OS_API bool checkXlsWorkbookFile(const std::filesystem::path& path, std::string* reason = nullptr);
+
+// The result a formula cell of a workbook keeps beside its formula, as
+// Excel stores it when it saves (FreeXL reads no formula records, so such a
+// cell reads blank there).
+struct XlsFormulaResult {
+    enum class Kind { Number, Text, Boolean };
+    std::string sheet;  // the worksheet's name, UTF-8
+    uint32_t row = 0;
+    uint16_t column = 0;
+    Kind kind = Kind::Number;
+    double number = 0;  // a number; a truth value as 1 or 0
+    std::string text;   // a text, UTF-8; an error as Excel shows it ("#DIV/0!")
+};
+
+// The stored results of the formula cells of a workbook that passes
+// checkXlsWorkbook, sheet by sheet in the workbook's order and in the order
+// of their records; empty texts (and texts whose records do not hold them)
+// are left out. Empty for any other bytes.
+PLATFORM_OS_API std::vector<XlsFormulaResult> xlsFormulaResults(std::string_view bytes);
+
+// The same for a file (empty when it cannot be read or is larger than
+// kMaxXlsWorkbookBytes).
+PLATFORM_OS_API std::vector<XlsFormulaResult> xlsFormulaResultsFile(const std::filesystem::path& path);
 
 }  // namespace platform

@@ -586,6 +586,9 @@ public:
             return nullptr;
         }
         std::unique_ptr<XlsWorkbook> book(new XlsWorkbook(handle));
+        // FreeXL reads no formula records: the results the workbook keeps
+        // for its formula cells are taken from the file itself.
+        book->m_formulaResults = platform::xlsFormulaResultsFile(path);
         unsigned int count = 0;
         if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
         for (unsigned int i = 0; i < count && i < 65536; ++i) {
@@ -631,12 +634,24 @@ protected:
                 }
             }
         }
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(index), &name) != FREEXL_OK) name = nullptr;
+        for (const platform::XlsFormulaResult& result : m_formulaResults) {
+            if (!name || result.sheet != name || result.row >= rowCount || result.column >= columnCount) continue;
+            std::wstring text = result.kind == platform::XlsFormulaResult::Kind::Text ? platform::utf8ToWide(result.text)
+                                                                                     : NumberCellText(result.number);
+            if (!text.empty() && !PutCell(rows, int32_t(result.row), result.column, std::move(text), cellCount)) {
+                error = L"工作表的单元格过多";
+                return false;
+            }
+        }
         return true;
     }
 
 private:
     explicit XlsWorkbook(const void* handle) : m_handle(handle) {}
     const void* m_handle;
+    std::vector<platform::XlsFormulaResult> m_formulaResults;
 };
 
 // True when the file starts with the zip signature "PK\3\4".
