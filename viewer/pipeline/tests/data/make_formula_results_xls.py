@@ -4,7 +4,9 @@
 # Excel keeps beside their formulas when it saves: numbers, a Chinese text
 # and a Latin one (each in a STRING record after its formula), a truth value,
 # an error and an empty text, on a sheet of a Chinese name after a sheet of
-# its own formula, which must not lend it its results.
+# its own formula, which must not lend it its results; and
+# pipeline_formulas.xls, a pipeline sheet (PipelineImportTest.cpp) whose
+# depths are formulas of the elevations.
 # xlwt writes no results; its formula record is given one here.
 # Run in this folder with Debian's Python: /usr/bin/python3 make_formula_results_xls.py
 # A copy serves the user import's reader tests (collab/admin/tests/data).
@@ -65,3 +67,14 @@ sheet.write(1, 8, formula('""', "empty", 0))
 sheet.write(2, 0, "P2")
 sheet.write(2, 3, formula("SUM(D2:D2)*1000000", "number", 2250000.0))
 book.save("formula_results.xls")
+
+pipes = xlwt.Workbook(encoding="utf-8")
+sheet = pipes.add_sheet("雨水")
+for column, title in [(0, "点号"), (2, "连接点"), (5, "管径"), (8, "Y"), (9, "X"), (10, "地面高程"), (13, "埋深")]:
+    sheet.write(3, column, title)
+for row, (point, partner, y, x, elevation, depth) in enumerate([("P1", "P2", 200, 100, 10.5, 1.5),
+                                                                  ("P2", "P1", 210, 110, 10.0, 1.25)], start=4):
+    for column, value in [(0, point), (2, partner), (5, 600), (8, y), (9, x), (10, elevation)]:
+        sheet.write(row, column, value)
+    sheet.write(row, 13, formula("K%d-%s" % (row + 1, repr(elevation - depth)), "number", depth))
+pipes.save("pipeline_formulas.xls")
