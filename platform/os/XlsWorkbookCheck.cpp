@@ -539,7 +539,7 @@ const char* errorText(uint8_t code) {
 
 }  // namespace
 
-std::vector<XlsFormulaResult> xlsFormulaResults(std::string_view bytes) {
+std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view bytes, std::string_view wanted) {
     std::vector<XlsFormulaResult> results;
     if (!checkXlsWorkbook(bytes)) return results;
     CompoundFile file(bytes);
@@ -552,24 +552,22 @@ std::vector<XlsFormulaResult> xlsFormulaResults(std::string_view bytes) {
     const std::vector<Record>& records = *walked;
     const bool biff8 = u16(records.front().data, 0) == 0x0600;
     uint16_t codePage = biff8 ? 1200 : 1252;
-    // The sheets by where their substreams start, as the check and the
-    // reader take them.
-    std::vector<std::pair<size_t, std::string>> sheets;
+    // Where the sheet's substream starts, as the check and the reader take
+    // it: the first sheet record of that name names it.
+    std::optional<size_t> start;
     for (const Record& record : records) {
         if (record.type == kCodePage && record.data.size() >= 2) codePage = u16(record.data, 0);
-        if (record.type == kBoundSheet && record.data.size() >= 7)
-            sheets.emplace_back(u32(record.data, 0), sheetName(record.data, biff8, codePage));
+        if (record.type == kBoundSheet && record.data.size() >= 7 && !start &&
+            sheetName(record.data, biff8, codePage) == wanted)
+            start = u32(record.data, 0);
     }
-    const std::string* sheet = nullptr;
+    if (!start) return results;
+    bool inSheet = false;
     bool afterEof = false;
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& record = records[i];
         if (record.type == kBof) {
-            if (afterEof) {
-                const auto found = std::find_if(sheets.begin(), sheets.end(),
-                                                [&](const auto& entry) { return entry.first == record.at; });
-                sheet = found == sheets.end() ? nullptr : &found->second;
-            }
+            if (afterEof) inSheet = record.at == *start;
             afterEof = false;
             continue;
         }
@@ -577,10 +575,10 @@ std::vector<XlsFormulaResult> xlsFormulaResults(std::string_view bytes) {
             afterEof = true;
             continue;
         }
-        if (record.type != kFormula || !sheet || record.data.size() < 14) continue;
+        if (record.type != kFormula || !inSheet || record.data.size() < 14) continue;
+        if (results.size() == kMaxXlsFormulaResults) return std::nullopt;
         const std::string_view data = record.data;
         XlsFormulaResult result;
-        result.sheet = *sheet;
         result.row = u16(data, 0);
         result.column = u16(data, 2);
         if (u16(data, 12) != 0xFFFF) {
@@ -616,10 +614,11 @@ std::vector<XlsFormulaResult> xlsFormulaResults(std::string_view bytes) {
     return results;
 }
 
-std::vector<XlsFormulaResult> xlsFormulaResultsFile(const std::filesystem::path& path) {
+std::optional<std::vector<XlsFormulaResult>> xlsFormulaResultsFile(const std::filesystem::path& path,
+                                                                   std::string_view sheet) {
     std::string bytes;
-    if (!readFileBytes(path, bytes, kMaxXlsWorkbookBytes)) return {};
-    return xlsFormulaResults(bytes);
+    if (!readFileBytes(path, bytes, kMaxXlsWorkbookBytes)) return std::vector<XlsFormulaResult>{};
+    return xlsFormulaResults(bytes, sheet);
 }
 
 bool checkXlsWorkbook(std::string_view bytes, std::string* reason) {

@@ -83,8 +83,13 @@ std::unique_ptr<XlsSheetReader> XlsSheetReader::OpenIndex(const std::filesystem:
         std::unique_ptr<XlsSheetReader> reader(new XlsSheetReader(handle, rows, columns));
         // FreeXL reads no formula records: the results the workbook keeps
         // for its formula cells are taken from the file itself.
-        for (platform::XlsFormulaResult& result : platform::xlsFormulaResultsFile(path)) {
-            if (result.sheet != name || result.row >= rows || result.column >= columns) continue;
+        std::optional<std::vector<platform::XlsFormulaResult>> results = platform::xlsFormulaResultsFile(path, name);
+        if (!results) {
+            SetReaderError(error, path.string() + ": sheet " + std::to_string(index) + " holds too many formulas");
+            return nullptr;
+        }
+        for (platform::XlsFormulaResult& result : *results) {
+            if (result.row >= rows || result.column >= columns) continue;
             XlsCell cell;
             if (result.kind == platform::XlsFormulaResult::Kind::Text) {
                 cell.kind = XlsCell::Kind::Text;
