@@ -315,6 +315,11 @@ bool isTopDownBitmap(std::string_view bytes) {
     return at(14) >= 40 && static_cast<int32_t>(at(22)) < 0;
 }
 
+// Whether `bytes` hold a TGA picture whose rows are stored right to left
+// (bit 4 of its image descriptor). The scene library's TGA reader takes
+// every row as stored left to right, and hands such a picture back mirrored.
+bool isRightToLeftTga(std::string_view bytes) { return bytes.size() > 17 && (bytes[17] & 0x10) != 0; }
+
 // Whether `bytes` hold a bitmap of a colour table (1, 4 or 8 bits a pixel)
 // after an information header longer than the 40 bytes of the Windows 3
 // form (the 108 and 124 bytes of the later forms, which image editors write
@@ -433,6 +438,7 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
         if (result.validImage()) {
             image = result.getImage();
             if (isTopDownBitmap(view) && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
+            if (extension == "tga" && isRightToLeftTga(view)) image->flipHorizontal();
         }
     }
     if (!image) image = frameworkDecodedImage(bytes, length, extension);

@@ -722,6 +722,35 @@ TEST(PictureCheck, PaletteBitmapsShowTheirTablesColoursAfterEveryHeader) {
     }
 }
 
+// TGA pictures whose rows run right to left from the top-right corner (as
+// ImageMagick writes them for that orientation, uncompressed and run-length
+// coded; tests/data) show as they are meant to: 16 x 12 pixels, red top
+// left, green top right, blue bottom left, white bottom right. The scene
+// library's reader showed them mirrored.
+TEST(PictureCheck, TgaPicturesStoredRightToLeftAreNotMirrored) {
+    const char* data = std::getenv("STRATA_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    for (const char* name : {"quadrants-top-right.tga", "quadrants-top-right-rle.tga"}) {
+        SCOPED_TRACE(name);
+        const osg::ref_ptr<osg::Image> image = decode(readTestFile(std::filesystem::path(data) / name), "tga");
+        ASSERT_TRUE(image.valid());
+        ASSERT_EQ(image->s(), 16);
+        ASSERT_EQ(image->t(), 12);
+        const bool bottomFirst = image->getOrigin() == osg::Image::BOTTOM_LEFT;
+        // The colour at (x, y) counted from the top-left corner.
+        const auto at = [&](int x, int y) { return image->getColor(x, bottomFirst ? 11 - y : y); };
+        const struct {
+            int x, y;
+            osg::Vec4 colour;
+        } corners[] = {{2, 2, {1, 0, 0, 1}}, {13, 2, {0, 1, 0, 1}}, {2, 9, {0, 0, 1, 1}}, {13, 9, {1, 1, 1, 1}}};
+        for (const auto& corner : corners) {
+            const osg::Vec4 shown = at(corner.x, corner.y);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(shown[channel], corner.colour[channel], 0.05) << corner.x << "," << corner.y;
+        }
+    }
+}
+
 // A run-length BMP of 8 bits a pixel, `width` by `height` (stored top row
 // first when negative), two colours (red, blue), its pixels the `packets`.
 std::string bmpRunLength8(int width, int height, const std::string& packets) {
