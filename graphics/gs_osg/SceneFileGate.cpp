@@ -320,6 +320,36 @@ bool isTopDownBitmap(std::string_view bytes) {
 // every row as stored left to right, and hands such a picture back mirrored.
 bool isRightToLeftTga(std::string_view bytes) { return bytes.size() > 17 && (bytes[17] & 0x10) != 0; }
 
+// The bytes of a bitmap of an information header of 52 or 56 bytes (the
+// forms that add the colour masks, and the alpha mask, to the 40 bytes of
+// Windows 3; image editors write them), with that header made the 108-byte
+// form of the same fields and the sRGB colour space, the rest as it is;
+// empty for other bytes. Neither picture reader knows those two sizes. The
+// bytes passed the check: the header lies inside them.
+std::string bitmapOfMaskHeaderAsLongForm(std::string_view bytes) {
+    if (bytes.size() < 18 || bytes[0] != 'B' || bytes[1] != 'M') return {};
+    const auto at = [&](size_t offset) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    const uint32_t infoSize = at(14);
+    if ((infoSize != 52 && infoSize != 56) || 14 + infoSize > bytes.size()) return {};
+    const auto put = [](std::string& to, size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i) to[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    constexpr uint32_t kLongForm = 108;
+    const uint32_t growth = kLongForm - infoSize;
+    std::string out(bytes.substr(0, 14 + infoSize));
+    out.resize(14 + kLongForm, '\0');
+    put(out, 2, at(2) + growth);
+    put(out, 10, at(10) + growth);
+    put(out, 14, kLongForm);
+    out.replace(14 + 56, 4, "BGRs");  // the colour space: sRGB
+    out.append(bytes.substr(14 + infoSize));
+    return out;
+}
+
 // Whether `bytes` hold a bitmap of a colour table (1, 4 or 8 bits a pixel)
 // after an information header longer than the 40 bytes of the Windows 3
 // form (the 108 and 124 bytes of the later forms, which image editors write
@@ -427,6 +457,11 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     if (!checkImageBytes(extension, view, &damage)) {
         logRefusal(("picture damaged: " + damage).c_str(), name);
         return nullptr;
+    }
+    if (extension == "bmp") {
+        const std::string longForm = bitmapOfMaskHeaderAsLongForm(view);
+        if (!longForm.empty())
+            return decodeImage(reinterpret_cast<const unsigned char*>(longForm.data()), longForm.size(), name);
     }
     osg::ref_ptr<osg::Image> image;
     if (extension != "bmp" || !isPaletteBitmapOfLongHeader(view)) {

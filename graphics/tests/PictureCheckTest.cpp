@@ -695,9 +695,10 @@ std::string bmpPaletteRedOverBlue(uint32_t infoSize, int bits, uint32_t gap = 0)
 
 // Colour-table BMPs show their table's colours whatever the length of their
 // information header (the scene library's reader took the table of a long
-// header from its colour masks) and wherever the pixels begin after it.
+// header from its colour masks; neither reader knew the 52- and 56-byte
+// headers) and wherever the pixels begin after it.
 TEST(PictureCheck, PaletteBitmapsShowTheirTablesColoursAfterEveryHeader) {
-    for (uint32_t infoSize : {12u, 40u, 64u, 108u, 124u}) {
+    for (uint32_t infoSize : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
         for (int bits : {1, 4, 8}) {
             for (uint32_t gap : {0u, 6u}) {
                 SCOPED_TRACE(std::to_string(infoSize) + "-byte header, " + std::to_string(bits) + " bits, gap " +
@@ -718,6 +719,63 @@ TEST(PictureCheck, PaletteBitmapsShowTheirTablesColoursAfterEveryHeader) {
                     EXPECT_LT(high.g() + high.b(), 0.1f) << x;
                 }
             }
+        }
+    }
+}
+
+// A BMP of 2 x 2 pixels of colour masks (16 bits a pixel of 5, 6 and 5
+// bits, or 32 of 8 each and an alpha of 8) in an information header of
+// `infoSize` bytes (52: no alpha mask, 56), its top row red, its bottom row
+// blue.
+std::string bmpMaskedRedOverBlue(uint32_t infoSize, int bits) {
+    const uint32_t stride = bits == 16 ? 4 : 8;
+    std::string bytes(14 + infoSize, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const uint32_t pixelsAt = 14 + infoSize;
+    putLe(bytes, 2, pixelsAt + 2 * stride, 4);
+    putLe(bytes, 10, pixelsAt, 4);
+    putLe(bytes, 14, infoSize, 4);
+    putLe(bytes, 18, 2, 4);
+    putLe(bytes, 22, 2, 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, static_cast<uint32_t>(bits), 2);
+    putLe(bytes, 30, 3, 4);  // colour masks
+    putLe(bytes, 34, 2 * stride, 4);
+    const bool wide = bits == 32;
+    putLe(bytes, 54, wide ? 0x00FF0000u : 0xF800u, 4);
+    putLe(bytes, 58, wide ? 0x0000FF00u : 0x07E0u, 4);
+    putLe(bytes, 62, wide ? 0x000000FFu : 0x001Fu, 4);
+    if (infoSize >= 56) putLe(bytes, 66, wide ? 0xFF000000u : 0, 4);
+    const std::string blue = wide ? std::string("\xff\x00\x00\xff", 4) : std::string("\x1f\x00", 2);
+    const std::string red = wide ? std::string("\x00\x00\xff\xff", 4) : std::string("\x00\xf8", 2);
+    return bytes + blue + blue + red + red;  // bottom row first
+}
+
+// Colour-mask BMPs of the 52- and 56-byte information headers, which image
+// editors write and neither picture reader knew, show their colours the
+// right way up.
+TEST(PictureCheck, BitmapsOfTheMaskHeadersShowTheirColours) {
+    for (uint32_t infoSize : {52u, 56u}) {
+        for (int bits : {16, 32}) {
+            SCOPED_TRACE(std::to_string(infoSize) + "-byte header, " + std::to_string(bits) + " bits");
+            const std::string bytes = bmpMaskedRedOverBlue(infoSize, bits);
+            std::string reason;
+            ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
+            const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
+            ASSERT_TRUE(image.valid());
+            ASSERT_EQ(image->s(), 2);
+            ASSERT_EQ(image->t(), 2);
+            const int bottom = image->getOrigin() == osg::Image::BOTTOM_LEFT ? 0 : 1;
+            for (int x = 0; x < 2; ++x) {
+                const osg::Vec4 low = image->getColor(x, bottom), high = image->getColor(x, 1 - bottom);
+                EXPECT_GT(low.b(), 0.9f) << x;
+                EXPECT_LT(low.r() + low.g(), 0.1f) << x;
+                EXPECT_GT(high.r(), 0.9f) << x;
+                EXPECT_LT(high.g() + high.b(), 0.1f) << x;
+                EXPECT_GT(low.a(), 0.9f) << x;
+            }
+            EXPECT_FALSE(decode(bytes.substr(0, bytes.size() - 2), "bmp").valid()) << "cut short";
         }
     }
 }
