@@ -634,12 +634,9 @@ protected:
         // FreeXL reads no formula records: the results the workbook keeps
         // for its formula cells are taken from the file itself.
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(index), &name) != FREEXL_OK || !name) {
-            error = L"工作表无法读取或过大";
-            return false;
-        }
+        if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(index), &name) != FREEXL_OK) name = nullptr;
         const std::optional<std::vector<platform::XlsFormulaResult>> results =
-            platform::xlsFormulaResultsFile(m_path, name);
+            name ? platform::xlsFormulaResultsFile(m_path, name) : std::vector<platform::XlsFormulaResult>{};
         if (!results) {
             error = L"工作表的单元格过多";
             return false;
