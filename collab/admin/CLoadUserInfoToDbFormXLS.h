@@ -33,9 +33,9 @@ class XlsWorkbookWriter;
 // Export: the sheet is written afresh, department by department depth
 // first, then the users of no department, into a new workbook that replaces
 // the file once complete. The file's other sheets keep their cell values
-// (texts, numbers, dates and times; formulas, formats and charts are not
-// kept); a file that is not a workbook that can be read is left as it is
-// and the export fails.
+// (texts, numbers, dates and times, and formula cells' stored results as
+// values; formulas, formats and charts are not kept); a file that is not a
+// workbook that can be read is left as it is and the export fails.
 class CLoadUserInfoToDbFormXLS {
 public:
     // Why a row of an import was refused.

@@ -315,10 +315,65 @@ bool isTopDownBitmap(std::string_view bytes) {
     return at(14) >= 40 && static_cast<int32_t>(at(22)) < 0;
 }
 
+// Whether `bytes` hold a TGA picture whose rows are stored right to left
+// (bit 4 of its image descriptor). The scene library's TGA reader takes
+// every row as stored left to right, and hands such a picture back mirrored.
+bool isRightToLeftTga(std::string_view bytes) { return bytes.size() > 17 && (bytes[17] & 0x10) != 0; }
+
+// The bytes of a bitmap of an information header of 52 or 56 bytes (the
+// forms that add the colour masks, and the alpha mask, to the 40 bytes of
+// Windows 3; image editors write them), with that header made the 108-byte
+// form of the same fields and the sRGB colour space, the rest as it is;
+// empty for other bytes. Neither picture reader knows those two sizes. The
+// bytes passed the check: the header lies inside them.
+std::string bitmapOfMaskHeaderAsLongForm(std::string_view bytes) {
+    if (bytes.size() < 18 || bytes[0] != 'B' || bytes[1] != 'M') return {};
+    const auto at = [&](size_t offset) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    const uint32_t infoSize = at(14);
+    if ((infoSize != 52 && infoSize != 56) || 14 + infoSize > bytes.size()) return {};
+    const auto put = [](std::string& to, size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i) to[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    constexpr uint32_t kLongForm = 108;
+    const uint32_t growth = kLongForm - infoSize;
+    std::string out(bytes.substr(0, 14 + infoSize));
+    out.resize(14 + kLongForm, '\0');
+    put(out, 2, at(2) + growth);
+    put(out, 10, at(10) + growth);
+    put(out, 14, kLongForm);
+    out.replace(14 + 56, 4, "BGRs");  // the colour space: sRGB
+    out.append(bytes.substr(14 + infoSize));
+    return out;
+}
+
+// Whether `bytes` hold a bitmap of a colour table (1, 4 or 8 bits a pixel)
+// after an information header longer than the 40 bytes of the Windows 3
+// form (the 108 and 124 bytes of the later forms, which image editors write
+// for palette pictures). The scene library's BMP reader takes the table
+// from right after 40 bytes, from the colour masks and colour space of the
+// longer header, and shows such a picture in wrong colours (mostly black).
+// The 64-byte OS/2 header it reads rightly.
+bool isPaletteBitmapOfLongHeader(std::string_view bytes) {
+    if (bytes.size() < 30 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const auto at = [&](size_t offset, int width) {
+        uint32_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    const uint32_t infoSize = at(14, 4);
+    return infoSize > 40 && infoSize != 64 && at(28, 2) <= 8;
+}
+
 // The picture of well-formed JPEG or BMP bytes that the scene library's
 // readers do not decode (a JPEG of CMYK or YCCK colours, as print and photo
 // editors save them; a run-length BMP), decoded by the framework's picture
-// reader, which also shows them in the program's lists; null for other kinds
+// reader, which also shows them in the program's lists (and a palette BMP of
+// a long header, which the scene library's reader decodes in wrong colours);
+// null for other kinds
 // and when it decodes nothing either. The bytes passed the check.
 osg::ref_ptr<osg::Image> frameworkDecodedImage(const unsigned char* bytes, std::size_t length,
                                                const std::string& extension) {
@@ -396,25 +451,33 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     if (!reader) return nullptr;
     // The picture readers decode in this process and trust the sizes and
     // offsets they read: they get only bytes whose structure passed the check.
+    const std::string_view view(reinterpret_cast<const char*>(bytes), length);
+    const std::string extension = extensionOf(name);
     std::string damage;
-    if (!checkImageBytes(extensionOf(name), std::string_view(reinterpret_cast<const char*>(bytes), length), &damage)) {
+    if (!checkImageBytes(extension, view, &damage)) {
         logRefusal(("picture damaged: " + damage).c_str(), name);
         return nullptr;
     }
-    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
-    stream.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
-    osgDB::ReaderWriter::ReadResult result = readOutside(
-        name, false, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
-        [&] { return reader->readImage(stream); });
-    osg::ref_ptr<osg::Image> image;
-    if (result.validImage()) {
-        image = result.getImage();
-        const bool topDown = isTopDownBitmap(std::string_view(reinterpret_cast<const char*>(bytes), length));
-        if (topDown && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
-    } else {
-        image = frameworkDecodedImage(bytes, length, extensionOf(name));
-        if (!image) return nullptr;
+    if (extension == "bmp") {
+        const std::string longForm = bitmapOfMaskHeaderAsLongForm(view);
+        if (!longForm.empty())
+            return decodeImage(reinterpret_cast<const unsigned char*>(longForm.data()), longForm.size(), name);
     }
+    osg::ref_ptr<osg::Image> image;
+    if (extension != "bmp" || !isPaletteBitmapOfLongHeader(view)) {
+        std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+        stream.write(view.data(), static_cast<std::streamsize>(length));
+        osgDB::ReaderWriter::ReadResult result = readOutside(
+            name, false, osgDB::ReaderWriter::ReadResult(osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE),
+            [&] { return reader->readImage(stream); });
+        if (result.validImage()) {
+            image = result.getImage();
+            if (isTopDownBitmap(view) && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
+            if (extension == "tga" && isRightToLeftTga(view)) image->flipHorizontal();
+        }
+    }
+    if (!image) image = frameworkDecodedImage(bytes, length, extension);
+    if (!image) return nullptr;
     image->setFileName(std::string(name));
     return image;
 }

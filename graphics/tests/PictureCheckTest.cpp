@@ -597,10 +597,13 @@ TEST(PictureCheck, BitmapsStoredTopRowFirstAreTheRightWayUp) {
 // Pictures in forms of other writers that the scene library's readers do not
 // decode, from the test data: 8 x 12 pixels, the top half red and the bottom
 // half blue. A JPEG of CMYK colours as a photo editor saves it for print
-// (ImageMagick's), and run-length BMPs of 8 and of 4 bits a pixel.
+// (ImageMagick's), run-length BMPs of 8 and of 4 bits a pixel, and BMPs of a
+// colour table of 2 and of 3 colours (1 and 4 bits a pixel) as ImageMagick
+// writes them by default, after an information header of 124 bytes.
 std::vector<Picture> picturesOfTheFrameworksReader() {
     std::vector<Picture> pictures;
-    for (const char* name : {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp", "red-over-blue-rle4.bmp"}) {
+    for (const char* name : {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp", "red-over-blue-rle4.bmp",
+                             "red-over-blue-palette1.bmp", "red-over-blue-palette4.bmp"}) {
         const char* data = std::getenv("STRATA_TEST_DATA");
         const std::string bytes = data ? readTestFile(std::filesystem::path(data) / name) : std::string();
         EXPECT_FALSE(bytes.empty()) << name;
@@ -627,6 +630,182 @@ TEST(PictureCheck, WellFormedPicturesTheLibrarysReadersDoNotDecodeAreDecodedWhol
         EXPECT_GT(top.r(), 0.9f);
         EXPECT_LT(top.b(), 0.1f);
         EXPECT_FALSE(decode(picture.bytes.substr(0, picture.bytes.size() - 4), picture.extension).valid());
+    }
+}
+
+// A BMP of 3 x 2 pixels of a colour table of `bits` (1, 4 or 8) a pixel
+// after an information header of `infoSize` bytes (12: the core header of
+// three-byte table entries), its top row red and its bottom row blue. Above
+// 1 bit a pixel the table's first entries are green and white, which no
+// pixel uses; the pixels begin `gap` bytes after the table.
+std::string bmpPaletteRedOverBlue(uint32_t infoSize, int bits, uint32_t gap = 0) {
+    const uint32_t entryBytes = infoSize == 12 ? 3 : 4;
+    const uint32_t entries = 1u << bits;
+    std::string table;
+    // Entries of blue, green, red; red is entry 2 and blue entry 3 (at 1 bit
+    // a pixel, blue 0 and red 1).
+    const std::string green("\x00\xff\x00", 3), white("\xff\xff\xff", 3), red("\x00\x00\xff", 3),
+        blue("\xff\x00\x00", 3);
+    const std::vector<std::string> colours = bits == 1 ? std::vector{blue, red} : std::vector{green, white, red, blue};
+    for (uint32_t i = 0; i < entries; ++i) {
+        table += i < colours.size() ? colours[i] : std::string(3, '\x40');
+        if (entryBytes == 4) table += '\0';
+    }
+    const uint32_t redIndex = bits == 1 ? 1 : 2, blueIndex = bits == 1 ? 0 : 3;
+    const uint32_t stride = (3 * static_cast<uint32_t>(bits) + 31) / 32 * 4;
+    std::string pixels;
+    for (uint32_t index : {blueIndex, redIndex}) {  // bottom row first
+        std::string row(stride, '\0');
+        for (int x = 0; x < 3; ++x) {
+            const int bit = x * bits;
+            row[bit / 8] = static_cast<char>(row[bit / 8] | (index << (8 - bits - bit % 8)));
+        }
+        pixels += row;
+    }
+    std::string bytes(14 + infoSize, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const uint32_t pixelsAt = 14 + infoSize + static_cast<uint32_t>(table.size()) + gap;
+    putLe(bytes, 2, pixelsAt + static_cast<uint32_t>(pixels.size()), 4);
+    putLe(bytes, 10, pixelsAt, 4);
+    putLe(bytes, 14, infoSize, 4);
+    if (infoSize == 12) {
+        putLe(bytes, 18, 3, 2);
+        putLe(bytes, 20, 2, 2);
+        putLe(bytes, 22, 1, 2);
+        putLe(bytes, 24, static_cast<uint32_t>(bits), 2);
+    } else {
+        putLe(bytes, 18, 3, 4);
+        putLe(bytes, 22, 2, 4);
+        putLe(bytes, 26, 1, 2);
+        putLe(bytes, 28, static_cast<uint32_t>(bits), 2);
+        putLe(bytes, 34, static_cast<uint32_t>(pixels.size()), 4);
+        if (infoSize >= 108) {
+            // Colour masks as writers fill them in whatever the depth, and
+            // the colour space "sRGB".
+            putLe(bytes, 54, 0x00FF0000u, 4);
+            putLe(bytes, 58, 0x0000FF00u, 4);
+            putLe(bytes, 62, 0x000000FFu, 4);
+            putLe(bytes, 66, 0xFF000000u, 4);
+            bytes.replace(70, 4, "BGRs");
+        }
+    }
+    return bytes + table + std::string(gap, '\x55') + pixels;
+}
+
+// Colour-table BMPs show their table's colours whatever the length of their
+// information header (the scene library's reader took the table of a long
+// header from its colour masks; neither reader knew the 52- and 56-byte
+// headers) and wherever the pixels begin after it.
+TEST(PictureCheck, PaletteBitmapsShowTheirTablesColoursAfterEveryHeader) {
+    for (uint32_t infoSize : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+        for (int bits : {1, 4, 8}) {
+            for (uint32_t gap : {0u, 6u}) {
+                SCOPED_TRACE(std::to_string(infoSize) + "-byte header, " + std::to_string(bits) + " bits, gap " +
+                             std::to_string(gap));
+                const std::string bytes = bmpPaletteRedOverBlue(infoSize, bits, gap);
+                std::string reason;
+                ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
+                const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
+                ASSERT_TRUE(image.valid());
+                ASSERT_EQ(image->s(), 3);
+                ASSERT_EQ(image->t(), 2);
+                const int bottom = image->getOrigin() == osg::Image::BOTTOM_LEFT ? 0 : 1;
+                for (int x = 0; x < 3; ++x) {
+                    const osg::Vec4 low = image->getColor(x, bottom), high = image->getColor(x, 1 - bottom);
+                    EXPECT_GT(low.b(), 0.9f) << x;
+                    EXPECT_LT(low.r() + low.g(), 0.1f) << x;
+                    EXPECT_GT(high.r(), 0.9f) << x;
+                    EXPECT_LT(high.g() + high.b(), 0.1f) << x;
+                }
+            }
+        }
+    }
+}
+
+// A BMP of 2 x 2 pixels of colour masks (16 bits a pixel of 5, 6 and 5
+// bits, or 32 of 8 each and an alpha of 8) in an information header of
+// `infoSize` bytes (52: no alpha mask, 56), its top row red, its bottom row
+// blue.
+std::string bmpMaskedRedOverBlue(uint32_t infoSize, int bits) {
+    const uint32_t stride = bits == 16 ? 4 : 8;
+    std::string bytes(14 + infoSize, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    const uint32_t pixelsAt = 14 + infoSize;
+    putLe(bytes, 2, pixelsAt + 2 * stride, 4);
+    putLe(bytes, 10, pixelsAt, 4);
+    putLe(bytes, 14, infoSize, 4);
+    putLe(bytes, 18, 2, 4);
+    putLe(bytes, 22, 2, 4);
+    putLe(bytes, 26, 1, 2);
+    putLe(bytes, 28, static_cast<uint32_t>(bits), 2);
+    putLe(bytes, 30, 3, 4);  // colour masks
+    putLe(bytes, 34, 2 * stride, 4);
+    const bool wide = bits == 32;
+    putLe(bytes, 54, wide ? 0x00FF0000u : 0xF800u, 4);
+    putLe(bytes, 58, wide ? 0x0000FF00u : 0x07E0u, 4);
+    putLe(bytes, 62, wide ? 0x000000FFu : 0x001Fu, 4);
+    if (infoSize >= 56) putLe(bytes, 66, wide ? 0xFF000000u : 0, 4);
+    const std::string blue = wide ? std::string("\xff\x00\x00\xff", 4) : std::string("\x1f\x00", 2);
+    const std::string red = wide ? std::string("\x00\x00\xff\xff", 4) : std::string("\x00\xf8", 2);
+    return bytes + blue + blue + red + red;  // bottom row first
+}
+
+// Colour-mask BMPs of the 52- and 56-byte information headers, which image
+// editors write and neither picture reader knew, show their colours the
+// right way up.
+TEST(PictureCheck, BitmapsOfTheMaskHeadersShowTheirColours) {
+    for (uint32_t infoSize : {52u, 56u}) {
+        for (int bits : {16, 32}) {
+            SCOPED_TRACE(std::to_string(infoSize) + "-byte header, " + std::to_string(bits) + " bits");
+            const std::string bytes = bmpMaskedRedOverBlue(infoSize, bits);
+            std::string reason;
+            ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
+            const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
+            ASSERT_TRUE(image.valid());
+            ASSERT_EQ(image->s(), 2);
+            ASSERT_EQ(image->t(), 2);
+            const int bottom = image->getOrigin() == osg::Image::BOTTOM_LEFT ? 0 : 1;
+            for (int x = 0; x < 2; ++x) {
+                const osg::Vec4 low = image->getColor(x, bottom), high = image->getColor(x, 1 - bottom);
+                EXPECT_GT(low.b(), 0.9f) << x;
+                EXPECT_LT(low.r() + low.g(), 0.1f) << x;
+                EXPECT_GT(high.r(), 0.9f) << x;
+                EXPECT_LT(high.g() + high.b(), 0.1f) << x;
+                EXPECT_GT(low.a(), 0.9f) << x;
+            }
+            EXPECT_FALSE(decode(bytes.substr(0, bytes.size() - 2), "bmp").valid()) << "cut short";
+        }
+    }
+}
+
+// TGA pictures whose rows run right to left from the top-right corner (as
+// ImageMagick writes them for that orientation, uncompressed and run-length
+// coded; tests/data) show as they are meant to: 16 x 12 pixels, red top
+// left, green top right, blue bottom left, white bottom right. The scene
+// library's reader showed them mirrored.
+TEST(PictureCheck, TgaPicturesStoredRightToLeftAreNotMirrored) {
+    const char* data = std::getenv("STRATA_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    for (const char* name : {"quadrants-top-right.tga", "quadrants-top-right-rle.tga"}) {
+        SCOPED_TRACE(name);
+        const osg::ref_ptr<osg::Image> image = decode(readTestFile(std::filesystem::path(data) / name), "tga");
+        ASSERT_TRUE(image.valid());
+        ASSERT_EQ(image->s(), 16);
+        ASSERT_EQ(image->t(), 12);
+        const bool bottomFirst = image->getOrigin() == osg::Image::BOTTOM_LEFT;
+        // The colour at (x, y) counted from the top-left corner.
+        const auto at = [&](int x, int y) { return image->getColor(x, bottomFirst ? 11 - y : y); };
+        const struct {
+            int x, y;
+            osg::Vec4 colour;
+        } corners[] = {{2, 2, {1, 0, 0, 1}}, {13, 2, {0, 1, 0, 1}}, {2, 9, {0, 0, 1, 1}}, {13, 9, {1, 1, 1, 1}}};
+        for (const auto& corner : corners) {
+            const osg::Vec4 shown = at(corner.x, corner.y);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(shown[channel], corner.colour[channel], 0.05) << corner.x << "," << corner.y;
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/os/XlsWorkbookCheck.h"
 
 #include "platform/os/IniFile.h"
+#include "platform/os/TextCodec.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,12 @@ constexpr uint16_t kSst = 0x00FC;
 constexpr uint16_t kContinue = 0x003C;
 constexpr uint16_t kEof = 0x000A;
 constexpr uint16_t kDimension = 0x0200;
+// Records of formula cells and their results.
+constexpr uint16_t kFormula = 0x0006;
+constexpr uint16_t kFormulaString = 0x0207;
+constexpr uint16_t kSharedFormula = 0x04BC;
+constexpr uint16_t kArrayFormula = 0x0221;
+constexpr uint16_t kTableFormula = 0x0236;
 
 // The code pages the reader converts from.
 constexpr std::array<uint16_t, 36> kKnownCodePages = {
@@ -382,16 +390,26 @@ bool sheetDimensionsFit(const std::vector<Record>& records, bool biff8, std::str
 // The records of the workbook stream, walked as the reader walks them: from
 // the mini stream to its stated size, from regular sectors up to a record of
 // type 0 and length 0 too.
-bool checkRecords(std::string_view stream, bool inMiniStream, std::string* reason) {
+std::optional<std::vector<Record>> streamRecords(std::string_view stream, bool inMiniStream, std::string* reason) {
     std::vector<Record> records;
     for (size_t at = 0; at + 4 <= stream.size();) {
         const uint16_t type = u16(stream, at);
         const uint16_t length = u16(stream, at + 2);
         if (type == 0 && length == 0 && !inMiniStream) break;
-        if (length > kMaxRecordBytes || at + 4 + length > stream.size()) return fail(reason, "record length past the stream");
+        if (length > kMaxRecordBytes || at + 4 + length > stream.size()) {
+            fail(reason, "record length past the stream");
+            return std::nullopt;
+        }
         records.push_back({type, at, stream.substr(at + 4, length)});
         at += 4 + length;
     }
+    return records;
+}
+
+bool checkRecords(std::string_view stream, bool inMiniStream, std::string* reason) {
+    const std::optional<std::vector<Record>> walked = streamRecords(stream, inMiniStream, reason);
+    if (!walked) return false;
+    const std::vector<Record>& records = *walked;
     if (records.empty() || records.front().type != kBof || records.front().data.size() < 4)
         return fail(reason, "workbook stream does not start with a BOF record");
     const uint16_t version = u16(records.front().data, 0);
@@ -437,7 +455,171 @@ bool checkRecords(std::string_view stream, bool inMiniStream, std::string* reaso
     return sheetDimensionsFit(records, biff8, reason);
 }
 
+// A text in the workbook's code page (BIFF5) as UTF-8: GBK for the code
+// page 936 (and the ANSI code page 1252's own letters as Latin-1, near
+// enough for the other code pages).
+std::string codePageText(std::string_view bytes, uint16_t codePage) {
+    if (codePage == 936) return gbkToUtf8(bytes);
+    std::u16string units;
+    for (unsigned char c : bytes) units.push_back(c);
+    return wideToUtf8(utf16ToWide(units));
+}
+
+// A BIFF8 text of `length` characters whose flags byte is at `at` of the
+// first piece; its characters go on in the following pieces (continuation
+// records), each starting with a flags byte of its own. Nothing when it
+// does not fit.
+std::optional<std::string> unicodeText(const std::vector<std::string_view>& pieces, size_t at, size_t length) {
+    std::u16string units;
+    size_t piece = 0;
+    while (units.size() < length) {
+        if (piece >= pieces.size() || at >= pieces[piece].size()) return std::nullopt;
+        const std::string_view data = pieces[piece];
+        const uint8_t flags = static_cast<uint8_t>(data[at]);
+        ++at;
+        if (piece == 0) {
+            // Rich-text runs and an extension block come after the characters.
+            if (flags & 0x08) at += 2;
+            if (flags & 0x04) at += 4;
+        }
+        const size_t unitBytes = (flags & 0x01) ? 2 : 1;
+        while (units.size() < length && at + unitBytes <= data.size()) {
+            units.push_back(unitBytes == 2 ? static_cast<char16_t>(u16(data, at))
+                                           : static_cast<char16_t>(static_cast<unsigned char>(data[at])));
+            at += unitBytes;
+        }
+        ++piece;
+        at = 0;
+    }
+    return wideToUtf8(utf16ToWide(units));
+}
+
+// The name of a sheet record, UTF-8.
+std::string sheetName(std::string_view data, bool biff8, uint16_t codePage) {
+    const size_t length = static_cast<unsigned char>(data[6]);
+    if (!biff8) return codePageText(data.substr(7, length), codePage);
+    return unicodeText({data}, 7, length).value_or(std::string());
+}
+
+// The text of the result record that follows a formula's record (after its
+// shared, array or table formula record, if any), or nothing.
+std::optional<std::string> formulaText(const std::vector<Record>& records, size_t formula, bool biff8,
+                                       uint16_t codePage) {
+    for (size_t i = formula + 1; i < records.size(); ++i) {
+        const uint16_t type = records[i].type;
+        if (type == kSharedFormula || type == kArrayFormula || type == kTableFormula) continue;
+        if (type != kFormulaString) return std::nullopt;
+        const std::string_view data = records[i].data;
+        if (data.size() < 2) return std::nullopt;
+        const size_t length = u16(data, 0);
+        if (!biff8) {
+            if (2 + length > data.size()) return std::nullopt;
+            return codePageText(data.substr(2, length), codePage);
+        }
+        std::vector<std::string_view> pieces{data};
+        for (size_t k = i + 1; k < records.size() && records[k].type == kContinue; ++k) pieces.push_back(records[k].data);
+        return unicodeText(pieces, 2, length);
+    }
+    return std::nullopt;
+}
+
+// The text Excel shows for an error code; null for an unknown code.
+const char* errorText(uint8_t code) {
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return nullptr;
+    }
+}
+
 }  // namespace
+
+std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view bytes, std::string_view wanted) {
+    std::vector<XlsFormulaResult> results;
+    if (!checkXlsWorkbook(bytes)) return results;
+    CompoundFile file(bytes);
+    bool inMiniStream = false;
+    if (!file.open(nullptr)) return results;
+    const std::optional<std::string> stream = workbookStream(file, inMiniStream, nullptr);
+    if (!stream) return results;
+    const std::optional<std::vector<Record>> walked = streamRecords(*stream, inMiniStream, nullptr);
+    if (!walked || walked->empty()) return results;
+    const std::vector<Record>& records = *walked;
+    const bool biff8 = u16(records.front().data, 0) == 0x0600;
+    uint16_t codePage = biff8 ? 1200 : 1252;
+    // Where the sheet's substream starts, as the check and the reader take
+    // it: the first sheet record of that name names it.
+    std::optional<size_t> start;
+    for (const Record& record : records) {
+        if (record.type == kCodePage && record.data.size() >= 2) codePage = u16(record.data, 0);
+        if (record.type == kBoundSheet && record.data.size() >= 7 && !start &&
+            sheetName(record.data, biff8, codePage) == wanted)
+            start = u32(record.data, 0);
+    }
+    if (!start) return results;
+    bool inSheet = false;
+    bool afterEof = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& record = records[i];
+        if (record.type == kBof) {
+            if (afterEof) inSheet = record.at == *start;
+            afterEof = false;
+            continue;
+        }
+        if (record.type == kEof) {
+            afterEof = true;
+            continue;
+        }
+        if (record.type != kFormula || !inSheet || record.data.size() < 14) continue;
+        if (results.size() == kMaxXlsFormulaResults) return std::nullopt;
+        const std::string_view data = record.data;
+        XlsFormulaResult result;
+        result.row = u16(data, 0);
+        result.column = u16(data, 2);
+        if (u16(data, 12) != 0xFFFF) {
+            // The result is a number, an IEEE double.
+            const uint64_t bits = static_cast<uint64_t>(u32(data, 6)) | (static_cast<uint64_t>(u32(data, 10)) << 32);
+            std::memcpy(&result.number, &bits, sizeof result.number);
+            results.push_back(std::move(result));
+            continue;
+        }
+        switch (static_cast<unsigned char>(data[6])) {
+        case 0:  // a text, in the result record that follows
+            if (std::optional<std::string> text = formulaText(records, i, biff8, codePage); text && !text->empty()) {
+                result.kind = XlsFormulaResult::Kind::Text;
+                result.text = std::move(*text);
+                results.push_back(std::move(result));
+            }
+            break;
+        case 1:  // a truth value
+            result.kind = XlsFormulaResult::Kind::Boolean;
+            result.number = data[8] != 0 ? 1 : 0;
+            results.push_back(std::move(result));
+            break;
+        case 2:  // an error, shown as Excel shows it
+            if (const char* shown = errorText(static_cast<unsigned char>(data[8]))) {
+                result.kind = XlsFormulaResult::Kind::Text;
+                result.text = shown;
+                results.push_back(std::move(result));
+            }
+            break;
+        default: break;  // an empty text
+        }
+    }
+    return results;
+}
+
+std::optional<std::vector<XlsFormulaResult>> xlsFormulaResultsFile(const std::filesystem::path& path,
+                                                                   std::string_view sheet) {
+    std::string bytes;
+    if (!readFileBytes(path, bytes, kMaxXlsWorkbookBytes)) return std::vector<XlsFormulaResult>{};
+    return xlsFormulaResults(bytes, sheet);
+}
 
 bool checkXlsWorkbook(std::string_view bytes, std::string* reason) {
     if (reason) reason->clear();

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,5 +35,35 @@ PLATFORM_OS_API bool checkXlsWorkbook(std::string_view bytes, std::string* reaso
 // The same for a file: false also when it cannot be read or is larger than
 // kMaxXlsWorkbookBytes.
 PLATFORM_OS_API bool checkXlsWorkbookFile(const std::filesystem::path& path, std::string* reason = nullptr);
+
+// The result a formula cell of a workbook keeps beside its formula, as
+// Excel stores it when it saves (FreeXL reads no formula records, so such a
+// cell reads blank there).
+struct XlsFormulaResult {
+    enum class Kind { Number, Text, Boolean };
+    uint32_t row = 0;
+    uint16_t column = 0;
+    Kind kind = Kind::Number;
+    double number = 0;  // a number; a truth value as 1 or 0
+    std::string text;   // a text, UTF-8; an error as Excel shows it ("#DIV/0!")
+};
+
+// The most formula results one sheet may hold (a sheet of 4 096 by 1 024
+// formula cells); more is taken for damage.
+inline constexpr size_t kMaxXlsFormulaResults = size_t{1} << 22;
+
+// The stored results of the formula cells of the worksheet named `sheet`
+// (UTF-8, as FreeXL names it) of a workbook that passes checkXlsWorkbook, in
+// the order of their records; empty texts (and texts whose records do not
+// hold them) are left out. Empty for a workbook without such a sheet or for
+// bytes that fail the check; nullopt when the sheet holds more than
+// kMaxXlsFormulaResults of them.
+PLATFORM_OS_API std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view bytes,
+                                                                              std::string_view sheet);
+
+// The same for a file (empty when it cannot be read or is larger than
+// kMaxXlsWorkbookBytes).
+PLATFORM_OS_API std::optional<std::vector<XlsFormulaResult>> xlsFormulaResultsFile(const std::filesystem::path& path,
+                                                                                  std::string_view sheet);
 
 }  // namespace platform

@@ -585,7 +585,7 @@ public:
             error = L"不是可读的工作簿";
             return nullptr;
         }
-        std::unique_ptr<XlsWorkbook> book(new XlsWorkbook(handle));
+        std::unique_ptr<XlsWorkbook> book(new XlsWorkbook(handle, path));
         unsigned int count = 0;
         if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
         for (unsigned int i = 0; i < count && i < 65536; ++i) {
@@ -631,12 +631,32 @@ protected:
                 }
             }
         }
+        // FreeXL reads no formula records: the results the workbook keeps
+        // for its formula cells are taken from the file itself.
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(index), &name) != FREEXL_OK) name = nullptr;
+        const std::optional<std::vector<platform::XlsFormulaResult>> results =
+            name ? platform::xlsFormulaResultsFile(m_path, name) : std::vector<platform::XlsFormulaResult>{};
+        if (!results) {
+            error = L"工作表的单元格过多";
+            return false;
+        }
+        for (const platform::XlsFormulaResult& result : *results) {
+            if (result.row >= rowCount || result.column >= columnCount) continue;
+            std::wstring text = result.kind == platform::XlsFormulaResult::Kind::Text ? platform::utf8ToWide(result.text)
+                                                                                     : NumberCellText(result.number);
+            if (!text.empty() && !PutCell(rows, int32_t(result.row), result.column, std::move(text), cellCount)) {
+                error = L"工作表的单元格过多";
+                return false;
+            }
+        }
         return true;
     }
 
 private:
-    explicit XlsWorkbook(const void* handle) : m_handle(handle) {}
+    XlsWorkbook(const void* handle, std::filesystem::path path) : m_handle(handle), m_path(std::move(path)) {}
     const void* m_handle;
+    std::filesystem::path m_path;
 };
 
 // True when the file starts with the zip signature "PK\3\4".

@@ -401,6 +401,27 @@ TEST_F(CLoadUserInfoToDbFormXLSTest, ExportIntoAWorkbookReplacesItsUsersSheetAnd
     EXPECT_THAT(*XlsSheetReader::SheetNames(other), ElementsAre("Sheet1", "Users"));
 }
 
+// The formula cells of the other sheets keep the results the workbook held
+// for them, as values (the formulas themselves are not written).
+TEST_F(CLoadUserInfoToDbFormXLSTest, ExportIntoAWorkbookKeepsTheResultsOfItsFormulas) {
+    StoreUser("SU1", "张三", "zs", "土木,工程师");
+    TestFolder folder;
+    const std::filesystem::path file = folder / "book.xls";
+    std::filesystem::copy_file(Fixture("formula_results.xls"), file);
+    ASSERT_EQ(m_xls.Export(file, "Users"), 1);
+    EXPECT_THAT(*XlsSheetReader::SheetNames(file), ElementsAre("Other", admintest::Utf8(u8"管线"), "Users"));
+    const std::optional<admintest::SheetRows> pipes = admintest::ReadSheet(file, admintest::Utf8(u8"管线"));
+    ASSERT_TRUE(pipes);
+    ASSERT_EQ(pipes->size(), 3u);
+    EXPECT_EQ(pipes->at(1), (std::vector<std::string>{"P1", "12.5", "10.25", "2.25", admintest::Utf8(u8"雨水P1"),
+                                                      "pipe P1", "1", "#DIV/0!"}));
+    EXPECT_EQ(pipes->at(2), (std::vector<std::string>{"P2", "", "", "2250000"}));
+    EXPECT_EQ(admintest::ReadSheetWithXlrd(file, admintest::Utf8(u8"管线")).at(1).at(3), "2.25");
+    const std::optional<admintest::SheetRows> other = admintest::ReadSheet(file, "Other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->at(0), (std::vector<std::string>{"5", "6"}));
+}
+
 TEST_F(CLoadUserInfoToDbFormXLSTest, AFailedExportKeepsTheFileAsItWas) {
     StoreUser("SU1", "张三", "zs");
     TestFolder folder;

@@ -202,6 +202,37 @@ TEST(XlsSheetReader, CellsAsOtherProgramsWriteThem) {
     EXPECT_EQ(sheet->CellText(2, 0), chinese);
 }
 
+// Formula cells as Excel saves them (a copy of the pipeline tests'
+// formula_results.xls) read as the results the workbook keeps for them (an
+// error as Excel shows it); an empty text reads blank, and a sheet takes only
+// its own formulas' results.
+TEST(XlsSheetReader, FormulaCellsReadAsTheirStoredResults) {
+    const std::filesystem::path file = std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "formula_results.xls";
+    const auto sheet = XlsSheetReader::Open(file, Utf8(u8"管线"));
+    ASSERT_TRUE(sheet);
+    using Kind = XlsCell::Kind;
+    const struct {
+        uint32_t row;
+        uint16_t column;
+        Kind kind;
+        std::string text;
+    } cases[] = {
+        {1, 2, Kind::Number, "10.25"},        {1, 3, Kind::Number, "2.25"}, {1, 4, Kind::Text, Utf8(u8"雨水P1")},
+        {1, 5, Kind::Text, "pipe P1"},        {1, 6, Kind::Number, "1"},    {1, 7, Kind::Text, "#DIV/0!"},
+        {1, 8, Kind::Blank, ""},              {2, 3, Kind::Number, "2250000"}, {2, 4, Kind::Blank, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet->Cell(c.row, c.column).kind, c.kind);
+        EXPECT_EQ(sheet->CellText(c.row, c.column), c.text);
+    }
+    EXPECT_EQ(sheet->Cell(1, 3).number, 2.25);
+    const auto other = XlsSheetReader::Open(file, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->CellText(0, 1), "6");
+    EXPECT_EQ(other->Cell(0, 1).kind, Kind::Number);
+}
+
 TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
     TestFolder folder;
     writeTestFile(folder / "text.xls", "not a workbook");

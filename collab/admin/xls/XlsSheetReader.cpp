@@ -76,9 +76,32 @@ std::unique_ptr<XlsSheetReader> XlsSheetReader::OpenIndex(const std::filesystem:
     if (!handle) return nullptr;
     unsigned int rows = 0;
     unsigned short columns = 0;
+    const char* name = nullptr;
     if (index < sheets && freexl_select_active_worksheet(handle, index) == FREEXL_OK &&
-        freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK)
-        return std::unique_ptr<XlsSheetReader>(new XlsSheetReader(handle, rows, columns));
+        freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK &&
+        freexl_get_worksheet_name(handle, index, &name) == FREEXL_OK && name) {
+        std::unique_ptr<XlsSheetReader> reader(new XlsSheetReader(handle, rows, columns));
+        // FreeXL reads no formula records: the results the workbook keeps
+        // for its formula cells are taken from the file itself.
+        std::optional<std::vector<platform::XlsFormulaResult>> results = platform::xlsFormulaResultsFile(path, name);
+        if (!results) {
+            SetReaderError(error, path.string() + ": sheet " + std::to_string(index) + " holds too many formulas");
+            return nullptr;
+        }
+        for (platform::XlsFormulaResult& result : *results) {
+            if (result.row >= rows || result.column >= columns) continue;
+            XlsCell cell;
+            if (result.kind == platform::XlsFormulaResult::Kind::Text) {
+                cell.kind = XlsCell::Kind::Text;
+                cell.text = std::move(result.text);
+            } else {
+                cell.kind = XlsCell::Kind::Number;
+                cell.number = result.number;
+            }
+            reader->m_formulaResults[{result.row, result.column}] = std::move(cell);
+        }
+        return reader;
+    }
     freexl_close(handle);
     SetReaderError(error, path.string() + " has no sheet " + std::to_string(index));
     return nullptr;
@@ -103,8 +126,15 @@ std::optional<std::vector<std::string>> XlsSheetReader::SheetNames(const std::fi
     return names;
 }
 
+const XlsCell* XlsSheetReader::FormulaResult(uint32_t row, uint16_t column) const {
+    const auto found = m_formulaResults.find({row, column});
+    return found == m_formulaResults.end() ? nullptr : &found->second;
+}
+
 std::string XlsSheetReader::CellText(uint32_t row, uint16_t column) const {
     if (row >= m_nRows || column >= m_nColumns) return {};
+    if (const XlsCell* result = FormulaResult(row, column))
+        return result->kind == XlsCell::Kind::Text ? result->text : NumberText(result->number);
     FreeXL_CellValue cell;
     if (freexl_get_cell_value(m_handle, row, column, &cell) != FREEXL_OK) return {};
     switch (cell.type) {
@@ -122,6 +152,7 @@ std::string XlsSheetReader::CellText(uint32_t row, uint16_t column) const {
 XlsCell XlsSheetReader::Cell(uint32_t row, uint16_t column) const {
     XlsCell value;
     if (row >= m_nRows || column >= m_nColumns) return value;
+    if (const XlsCell* result = FormulaResult(row, column)) return *result;
     FreeXL_CellValue cell;
     if (freexl_get_cell_value(m_handle, row, column, &cell) != FREEXL_OK) return value;
     const auto text = [&cell] { return cell.value.text_value ? std::string(cell.value.text_value) : std::string(); };

@@ -4,16 +4,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One worksheet of a workbook of the older Excel format (.xls), read through
 // FreeXL. Texts are UTF-8; a number reads as its shortest decimal text
-// (123 as "123", 1.5 as "1.5"); a blank cell reads as "". Sheet names compare
-// without regard to the case of Latin letters (SameSheetName).
+// (123 as "123", 1.5 as "1.5"); a blank cell reads as "". A formula cell
+// reads as the result the workbook keeps for it (a number, a text, or a truth
+// value as 1 or 0, an error as Excel shows it: "#DIV/0!"). Sheet names compare without regard
+// to the case of Latin letters (SameSheetName).
 class XlsSheetReader {
 public:
     // Opens the sheet named `sheetName` (Latin letters in any case); null with
@@ -38,15 +42,19 @@ public:
     // The text of a cell; "" outside the sheet.
     std::string CellText(uint32_t row, uint16_t column) const;
     // The value of a cell with its kind; blank outside the sheet. A formula
-    // cell reads as blank: the reader does not take formulas.
+    // cell reads as its stored result (a text or a number), not its formula.
     XlsCell Cell(uint32_t row, uint16_t column) const;
 
 private:
     XlsSheetReader(const void* handle, uint32_t rows, uint16_t columns);
+    // The stored result of the formula cell at `row`, `column`; null when it is no such cell.
+    const XlsCell* FormulaResult(uint32_t row, uint16_t column) const;
 
     const void* m_handle;
     uint32_t m_nRows;
     uint16_t m_nColumns;
+    // The sheet's formula cells with their results, by row and column.
+    std::map<std::pair<uint32_t, uint16_t>, XlsCell> m_formulaResults;
 };
 
 // True when two sheet names (UTF-8) are the same but for the case of Latin letters.

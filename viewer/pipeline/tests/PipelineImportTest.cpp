@@ -309,6 +309,27 @@ TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
     }
 }
 
+// Depths that the workbook computes from the elevations (formula cells, as
+// Excel saves them with their results; tests/data/make_formula_results_xls.py)
+// lower the pipes as typed depths do; before, such a row read as incomplete
+// and stopped the import.
+TEST_F(PipelineImportTest, DepthsComputedByFormulasLowerThePipes) {
+    PipelineData data;
+    readRuns(data, storedTwinXls().parent_path() / "pipeline_formulas.xls");
+    ASSERT_EQ(data.Nodes().size(), 1u);
+    const PipelineNode& node = *data.Nodes()[0];
+    EXPECT_EQ(node.m_name, L"雨水");
+    const PipeSegment* first = node.FindSegment(L"P1_P2");
+    const PipeSegment* second = node.FindSegment(L"P2_P1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_DOUBLE_EQ(first->x, 100);
+    EXPECT_DOUBLE_EQ(first->y, 200);
+    EXPECT_NEAR(first->z, 10.5 - 1.5 - 0.3, 1e-12);
+    EXPECT_NEAR(second->z, 10.0 - 1.25 - 0.3, 1e-12);
+    EXPECT_TRUE(responder->messageBoxes().empty());
+}
+
 TEST_F(PipelineImportTest, RowsAboveTheDataAndRowsWithoutPartnerAreSkipped) {
     WorkbookSheet sheet = dataSheet("S", {{"A", "", "900", 1, 1, 10, 1}, {"", "B", "600", 2, 2, 10, 1}});
     const WorkbookCell _;

@@ -116,6 +116,26 @@ TEST(SpreadsheetWorkbook, BinaryWorkbookTexts) {
     EXPECT_EQ(book->RowCells(0), Cells{L"ok"});
 }
 
+// Formula cells as Excel saves them (tests/data/make_formula_results_xls.py)
+// read as the results the workbook keeps for them: numbers, texts of both
+// forms, a truth value as 1, an error as Excel shows it; an empty text leaves
+// the cell empty.
+// A sheet takes only its own formulas' results.
+TEST(SpreadsheetWorkbook, FormulaCellsReadAsTheirStoredResults) {
+    std::wstring error;
+    auto book = SpreadsheetWorkbook::Open(storedTwinXls().parent_path() / "formula_results.xls", error);
+    ASSERT_NE(book, nullptr) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->SheetNames(), (Cells{L"Other", L"管线"}));
+    ASSERT_TRUE(book->SelectSheet(L"管线", error)) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->RowCount(), 3);
+    EXPECT_EQ(book->RowCells(1), (Cells{L"P1", L"12.5", L"10.25", L"2.25", L"雨水P1", L"pipe P1", L"1",
+                                      L"#DIV/0!"}));
+    EXPECT_EQ(book->RowCells(2), (Cells{L"P2", L"", L"", L"2250000"}));
+    ASSERT_TRUE(book->SelectSheet(L"Other", error)) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->RowCount(), 1);
+    EXPECT_EQ(book->RowCells(0), (Cells{L"5", L"6"}));
+}
+
 TEST(SpreadsheetWorkbook, MalformedWorkbooksAreRefused) {
     TestFolder folder;
     ASSERT_TRUE(writeXlsxWorkbook(folder / "good.xlsx", twinWorkbook()));

@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 
 fs::path pipelineData(const char* name) { return fs::path(std::getenv("STRATA_PIPELINE_TEST_DATA")) / name; }
 
-// Real workbooks: the pipeline workbook, and two of the user import's.
+// Real workbooks: the pipeline workbook, one of formula cells with their
+// results, and two of the user import's.
 std::vector<std::string> seeds() {
     const fs::path source = std::getenv("STRATA_SOURCE_DIR");
-    return {readTestFile(pipelineData("pipeline.xls")),
+    return {readTestFile(pipelineData("pipeline.xls")), readTestFile(pipelineData("formula_results.xls")),
             readTestFile(source / "collab/admin/tests/data/three_sheets.xls"),
             readTestFile(source / "collab/admin/tests/data/users_reordered.xls")};
 }
@@ -48,13 +49,15 @@ uint32_t edge(std::mt19937& random) {
 
 // One to four edits aimed at what readers trust: the directory entry of the
 // workbook stream (name length, start, size), the header's table fields, the
-// lengths of shared-string, label and sheet records and of their texts;
+// lengths of shared-string, label, sheet, formula and formula-text records
+// and of their texts;
 // else a flipped byte or a cut.
 std::string mutated(std::string bytes, std::mt19937& random) {
     static const std::string workbookName("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
     static const std::vector<std::string> records = {std::string("\xFC\x00", 2), std::string("\x04\x02", 2),
                                                      std::string("\x85\x00", 2), std::string("\xFD\x00", 2),
-                                                     std::string("\x3C\x00", 2), std::string("\x1E\x04", 2)};
+                                                     std::string("\x3C\x00", 2), std::string("\x1E\x04", 2),
+                                                     std::string("\x06\x00", 2), std::string("\x07\x02", 2)};
     const int edits = 1 + static_cast<int>(random() % 4);
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
         switch (random() % 7) {
@@ -167,6 +170,35 @@ TEST(XlsFuzz, TheRecordedHostileWorkbooksAreRefusedBeforeFreeXL) {
         EXPECT_FALSE(platform::checkXlsWorkbookFile(pipelineData(c.file), &reason));
         EXPECT_EQ(reason, c.reason);
         EXPECT_FALSE(readWhole(pipelineData(c.file)));
+    }
+}
+
+// A formula's text result whose record does not hold it, or that no text
+// record follows, is left out; the sheet's other cells read as before.
+TEST(XlsFuzz, FormulaTextsTheirRecordsDoNotHoldAreLeftOut) {
+    const std::string sound = readTestFile(pipelineData("formula_results.xls"));
+    const std::vector<size_t> texts = occurrences(sound, std::string("\x07\x02", 2));
+    ASSERT_EQ(texts.size(), 2u);
+    const struct {
+        const char* damage;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"characters past the record", texts[0] + 4, 0x7FFF},
+        {"no text record after the formula", texts[0], 0x0208},  // a row record instead
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::string book = sound;
+        putLe(book, c.at, c.value, 2);
+        TestFolder folder;
+        writeTestFile(folder / "damaged.xls", book);
+        std::wstring error;
+        auto opened = SpreadsheetWorkbook::Open(folder / "damaged.xls", error);
+        ASSERT_NE(opened, nullptr) << platform::wideToUtf8(error);
+        ASSERT_TRUE(opened->SelectSheet(L"管线", error)) << platform::wideToUtf8(error);
+        EXPECT_EQ(opened->RowCells(1),
+                  (std::vector<std::wstring>{L"P1", L"12.5", L"10.25", L"2.25", L"", L"pipe P1", L"1", L"#DIV/0!"}));
     }
 }
 

@@ -268,13 +268,15 @@ TEST_F(FileSafetyTest, PicturesThatA3dsModelNamesAsWindowsWroteThemAreFoundBesid
 }
 
 // Pictures in forms that only the framework's picture reader decodes (a
-// JPEG of CMYK colours as photo editors save it for print, a run-length BMP)
-// show on the model that names them, half red and half blue.
+// JPEG of CMYK colours as photo editors save it for print, a run-length BMP,
+// BMPs of a colour table as ImageMagick saves them) show on the model that
+// names them, half red and half blue.
 TEST_F(FileSafetyTest, PicturesOfPrintAndRunLengthFormsShowOnA3dsModel) {
     const char* source = std::getenv("STRATA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     ASSERT_TRUE(start());
-    for (const char* picture : {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp"}) {
+    for (const char* picture :
+         {"red-over-blue-cmyk.jpg", "red-over-blue-rle8.bmp", "red-over-blue-palette1.bmp", "red-over-blue-palette4.bmp"}) {
         SCOPED_TRACE(picture);
         ASSERT_TRUE(document().OnNewDocument());
         const fs::path folder = mFolder / picture;
