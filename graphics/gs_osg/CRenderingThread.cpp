@@ -13,10 +13,7 @@ int CRenderingThread::launch() {
 
 void CRenderingThread::run() {
     if (!mMayDraw || !mKernel) return;
-    while (!mStopRequested && !mKernel->done()) {
-        mKernel->drawFrame();
-        if (mAfterFrame) mAfterFrame();
-    }
+    while (!mStopRequested && !mKernel->done()) mKernel->drawFrame();
 }
 
 void CRenderingThread::stop() {

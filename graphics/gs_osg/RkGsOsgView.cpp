@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -82,10 +81,7 @@ bool RkGsOsgView::stopThread() {
 }
 
 int RkGsOsgView::startThread() {
-    // The thread's frames move the camera: it refreshes the camera copy after
-    // each of them, as no other thread may read the manipulator meanwhile.
-    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing(),
-                                                     [this] { syncCameraState(); });
+    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing());
     const int result = thread->launch();
     std::lock_guard<std::mutex> lock(mThreadMutex);
     mRenderingThread = std::move(thread);
@@ -180,17 +176,13 @@ void RkGsOsgView::setViewValue2(double value) {
 }
 
 int RkGsOsgView::startRendering() {
-    // Asked by a message that a suspension on this thread handles (a mouse
-    // move while the view draws continuously): the suspending thread is about
-    // to change what frames read, under a hold that a thread started now
-    // would defeat. The resume that ends the suspension starts the thread.
-    if (mSuspendingThread.load() == std::this_thread::get_id()) return 0;
-    // A running thread refreshes the camera copy after each frame it draws;
-    // read here, the manipulator would be read while that frame moves it.
-    if (hasRenderingThread() || !mKernel) return 0;
-    // The copy is taken before the thread starts moving the camera.
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        running = mRenderingThread != nullptr;
+    }
+    if (!running && mKernel) startThread();
     syncCameraState();
-    startThread();
     return 0;
 }
 
@@ -560,14 +552,8 @@ void RkGsOsgView::detachFromCompositeViewer() {
 
 int RkGsOsgView::suspendRendering() {
     mThreadWasRunning = stopThread();
-    // Messages that came while the thread drew are handled before the scene
-    // changes; one that asks for continuous drawing again leaves the thread
-    // to the resume.
-    if (mThreadWasRunning) {
-        mSuspendingThread = std::this_thread::get_id();
-        platform::pumpMessages();
-        mSuspendingThread = std::thread::id();
-    }
+    // Messages that came while the thread drew are handled before the scene changes.
+    if (mThreadWasRunning) platform::pumpMessages();
     return mThreadWasRunning ? 1 : 0;
 }
 
@@ -579,11 +565,6 @@ int RkGsOsgView::resumeRendering() {
 
 bool RkGsOsgView::syncCameraState() {
     if (!mDevice || !mKernel) return false;
-    // The manipulator and the camera are read between frames: a frame that
-    // another thread draws (the redraw worker's, the rendering thread's)
-    // moves them. A frame that this thread draws is the one reading.
-    std::unique_lock<std::mutex> frame;
-    if (!HvFrameDrawingScope::active()) frame = std::unique_lock<std::mutex>(mKernel->frameMutex());
     if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
         std::lock_guard<std::mutex> lock(mCameraStateMutex);
         mFieldWidth = traits->width;
@@ -596,9 +577,6 @@ bool RkGsOsgView::syncCameraState() {
     double frustum[6];
     mKernel->getCamera()->getProjectionMatrixAsFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4],
                                                        frustum[5]);
-    frame = {};
-    // Eye, target, up and frustum change together: a reader that holds the
-    // scene-change hold sees those of one moment.
     std::lock_guard<std::mutex> lock(mCameraStateMutex);
     mEye.set(eye.x(), eye.y(), eye.z());
     mTarget.set(centre.x(), centre.y(), centre.z());

@@ -86,13 +86,7 @@ template <typename Change>
 void changeStatus(Change change) {
     Control* control = statusControl();
     if (!control) return;
-    {
-        // The handlers of a frame read the flags (the manipulator mode among
-        // them picks the manipulator that moves the camera): they change
-        // between frames.
-        HvSceneChangeScope drawingHeld;
-        change(*control);
-    }
+    change(*control);
     showChanges();
 }
 

@@ -27,7 +27,6 @@
 #include "platform/os/tests/SharedFixtures.h"
 #include "platform/ui/RibbonBar.h"
 #include "database/HvGsInterface.h"
-#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
@@ -705,8 +704,6 @@ osg::Matrixd drawnViewMatrix() {
             return device->isIdle();
         },
         60000));
-    // A wake-up may still be on its way to the worker.
-    HvSceneChangeScope drawingHeld;
     return kernel->getCamera()->getViewMatrix();
 }
 

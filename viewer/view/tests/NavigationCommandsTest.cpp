@@ -6,7 +6,6 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "database/HvGsInterface.h"
-#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CustomManipulatorBase.h"
@@ -27,8 +26,6 @@ protected:
     // The centre of what the main manipulator last framed: fitting a box
     // makes the box's centre its rotate point.
     static osg::Vec3d framedCentre() {
-        // The manipulator is read while no frame of the redraw worker moves it.
-        HvSceneChangeScope drawingHeld;
         auto* manipulator = dynamic_cast<CustomManipulatorBase*>(kernel().getCameraManipulator());
         EXPECT_NE(manipulator, nullptr);
         return manipulator ? manipulator->getRotatePoint() : osg::Vec3d();
@@ -160,20 +157,14 @@ TEST_F(NavigationCommands, CentreTurnsTheCameraToTheSelectionThenRedraws) {
     const DbObjectId box = addBox(RkGePoint(30, 5, 1), 2);
     hvedCommand(L"redrawall");
     takeLines();
-    // The manipulator's view matrix, read while no frame moves the camera
-    // (reading it also places the headlights, which frames draw).
-    const auto viewOfTheManipulator = [] {
-        HvSceneChangeScope drawingHeld;
-        return kernel().getCameraManipulator()->getInverseMatrix();
-    };
-    const osg::Matrixd before = viewOfTheManipulator();
+    const osg::Matrixd before = kernel().getCameraManipulator()->getInverseMatrix();
     run(32790);
     EXPECT_TRUE(takeLines().empty());
-    EXPECT_EQ(viewOfTheManipulator(), before);
+    EXPECT_EQ(kernel().getCameraManipulator()->getInverseMatrix(), before);
     select({box});
     run(32790);
     EXPECT_EQ(takeLines(), std::vector<std::wstring>{L"redrawall"});
-    EXPECT_NE(viewOfTheManipulator(), before);
+    EXPECT_NE(kernel().getCameraManipulator()->getInverseMatrix(), before);
 }
 
 }  // namespace
@@ -192,12 +183,9 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
         before = after;
     }
     // Far away the model is a speck; zoom all brings it back.
-    {
-        HvSceneChangeScope drawingHeld;
-        kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
-                                                         osg::Vec3d(0, 0, 1));
-        kernel().home();
-    }
+    kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
+                                                     osg::Vec3d(0, 0, 1));
+    kernel().home();
     const QImage far = pictureChangedFrom(before, 1000);
     run(32827);
     EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);
