@@ -12,8 +12,12 @@ namespace {
 
 bool hasValue(int type) { return type == kRbShort || type == kRbString || type == kRbPoint || type == kRbLong; }
 
-// The largest text a filed 5005 buffer may announce, in UTF-16 units.
-constexpr uint32_t kMaxFiledTextUnits = 16u * 1024u * 1024u;
+// The largest text a filed 5005 buffer is read with from a filer that does
+// not know how many bytes remain, in UTF-16 units. A filer that knows bounds
+// the text by the bytes left instead: a project's classification of 60 000
+// components is a text of some 19 Mi units, and a fixed bound made the
+// program refuse the very file it had saved.
+constexpr uint32_t kMaxUnboundedTextUnits = 16u * 1024u * 1024u;
 
 }  // namespace
 
@@ -180,10 +184,10 @@ resbuf* rkFileInResbuf(RkDbFiler* filer) {
         case kRbString: {
             uint32_t units = 0;
             filer->readUInt32(&units);
-            int64_t remaining = filer->remainingBytes();
-            uint64_t limit = units < kMaxFiledTextUnits ? units : kMaxFiledTextUnits;
-            if (remaining >= 0 && limit > static_cast<uint64_t>(remaining) / 2 + 1)
-                limit = static_cast<uint64_t>(remaining) / 2 + 1;
+            const int64_t remaining = filer->remainingBytes();
+            const uint64_t bound =
+                remaining >= 0 ? static_cast<uint64_t>(remaining) / 2 + 1 : uint64_t(kMaxUnboundedTextUnits);
+            const uint64_t limit = units < bound ? units : bound;
             std::wstring text;
             filer->readString(text, static_cast<size_t>(limit));
             buffer->resval.rstring = rkResbufDupText(text.c_str());

@@ -96,7 +96,10 @@ Vand::ErrorStatus RkDbByteFiler::readString(wchar_t* buffer, size_t capacity) {
     if (!readChecked(countBytes, sizeof countBytes)) return Vand::eOk;
     uint64_t units = decodeLittleEndian<uint64_t>(countBytes);
     int64_t remaining = remainingBytes();
-    bool fits = units <= kMaxStringUnits && (remaining < 0 || units * 2 <= static_cast<uint64_t>(remaining));
+    // The bytes left bound the string when they are known: the text of a
+    // large project's classification is longer than the fixed bound, which
+    // is for reads that cannot tell how much is left.
+    const bool fits = remaining >= 0 ? units <= static_cast<uint64_t>(remaining) / 2 : units <= kMaxStringUnits;
     if (!fits) {
         // A count that the data cannot hold: the rest is not a string of ours.
         skipRaw(remaining < 0 ? 0 : static_cast<size_t>(remaining));

@@ -10,7 +10,8 @@ class MUROVANTEX_API RkDbByteFiler : public RkDbFiler {
 public:
     using RkDbFiler::readString;
 
-    // The largest string, in UTF-16 units, that a read accepts.
+    // The largest string, in UTF-16 units, that a read accepts when the
+    // bytes that remain are not known; otherwise they bound it.
     static constexpr uint64_t kMaxStringUnits = 16u * 1024u * 1024u;
 
     Vand::ErrorStatus readObjectId(DbObjectId* id) override;

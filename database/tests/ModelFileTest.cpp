@@ -313,6 +313,57 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
     EXPECT_EQ(emptyBack.incIdCount(), 8);
 }
 
+// A project's classification record of 60 000 components holds a text of
+// some 19 Mi UTF-16 units: the file the program saves with it opens whole
+// and gives the text back unchanged (a fixed bound of 16 Mi units refused
+// it). A text announced longer than the bytes that follow is still refused.
+TEST_F(ModelFileTest, AnXrecordTextLongerThanSixteenMebiUnitsReadsBackWhole) {
+    HvDbDatabase db;
+    db.addKtDbEntity(new TestModelEntity(1, RkGePoint(0, 0, 0)));
+    HvDbDictionary* named = nullptr;
+    ASSERT_EQ(db.getNamedObjectsDictionary(named, KtDb::kForWrite), Vand::eOk);
+    auto* hub = new HvDbDictionary();
+    DbObjectId id;
+    named->setAt(L"RkStratahub", hub, id);
+    auto* construct = new HvDbXrecord();
+    hub->setAt(L"Construct", construct, id);
+    std::wstring text(16u * 1024u * 1024u, L'x');
+    text += L"<工程/>";
+    resbuf* chain = acutBuildList(5005, rkResbufDupText(text.c_str()), 0);
+    construct->setFromRbChain(*chain);
+    acutRelRb(chain);
+    const std::wstring file = path("long-text.hvp");
+    ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
+
+    HvDbDatabase back(false, false);
+    ASSERT_EQ(back.readFile(file.c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(back), std::vector<int32_t>{1});
+    HvDbDictionary* namedBack = nullptr;
+    back.getNamedObjectsDictionary(namedBack, KtDb::kForRead);
+    RkDbObject* hubBack = nullptr;
+    ASSERT_EQ(namedBack->getAt(L"RkStratahub", hubBack, KtDb::kForRead), Vand::eOk);
+    RkDbObject* constructBack = nullptr;
+    ASSERT_EQ(HvDbDictionary::cast(hubBack)->getAt(L"Construct", constructBack, KtDb::kForRead), Vand::eOk);
+    resbuf* data = nullptr;
+    HvDbXrecord::cast(constructBack)->rbChain(data);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(data->resval.rstring, nullptr);
+    EXPECT_TRUE(data->resval.rstring == text) << "the text read back differs";
+
+    // The same file cut inside the text is refused, and the model read stays.
+    std::string bytes;
+    {
+        std::ifstream in(std::filesystem::path(file), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = bytes.find(std::string("<\0\xE5\x5D", 4));  // "<工" in UTF-16LE
+    ASSERT_NE(at, std::string::npos);
+    const std::wstring cut = path("long-text-cut.hvp");
+    std::ofstream(std::filesystem::path(cut), std::ios::binary).write(bytes.data(), std::streamsize(at));
+    EXPECT_NE(back.readFile(cut.c_str()), Vand::eOk);
+    EXPECT_EQ(modelValues(back), std::vector<int32_t>{1});
+}
+
 TEST_F(ModelFileTest, RecordFormsAndUnknownClasses) {
     std::vector<uint8_t> tables = tablesSection();
     TestModelEntity* one = sourceEntity(1);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -311,16 +312,31 @@ void CClassView::ApplySelection(const HvDbObjectIdArray& ids) {
     m_bApplying = 1;
     m_pClassTree->setUpdatesEnabled(false);
     m_pClassTree->ClearSelection();
-    std::vector<DbObjectId> remaining;
-    for (int32_t i = 0; i < ids.length(); ++i) remaining.push_back(ids[i]);
+    // Every id selects the first class in the records' order that holds it.
+    // Each record looks up the ids that no record before it took, as long as
+    // there are fewer of them than it holds entities; otherwise it walks its
+    // entities and looks each up among those ids. Either way the classes
+    // chosen are the same; looking up every id in every record took time
+    // growing with classes times ids (seconds for 10 000 classes).
+    std::set<DbObjectId> remaining;
+    for (int32_t i = 0; i < ids.length(); ++i) remaining.insert(ids[i]);
     std::vector<QTreeWidgetItem*> items;
     for (const auto& record : m_records) {
         if (!record->item || remaining.empty()) continue;
-        const auto held = std::remove_if(remaining.begin(), remaining.end(),
-                                         [&](const DbObjectId& id) { return record->entities.count(id) > 0; });
-        if (held == remaining.end()) continue;
-        remaining.erase(held, remaining.end());
-        items.push_back(record->item);
+        bool holds = false;
+        if (remaining.size() <= record->entities.size()) {
+            for (auto it = remaining.begin(); it != remaining.end();) {
+                if (record->entities.count(*it) > 0) {
+                    it = remaining.erase(it);
+                    holds = true;
+                } else {
+                    ++it;
+                }
+            }
+        } else {
+            for (const DbObjectId& id : record->entities) holds = remaining.erase(id) > 0 || holds;
+        }
+        if (holds) items.push_back(record->item);
     }
     m_pClassTree->SelectItems(items);
     m_pClassTree->setUpdatesEnabled(true);

@@ -3,6 +3,7 @@
 // and the properties pane change the classes.
 #include "viewer/panes/CClassView.h"
 
+#include "database/HvRxDocClient.h"
 #include "platform/ui/PopupMenu.h"
 #include "runtime/HvEdCommandLine.h"
 #include "viewer/common/ClassContextMenus.h"
@@ -224,7 +225,16 @@ void CClassView::ShowAllItems() {
     SetItemImages(first, kClassImage, kSelectedClassImage);
     MarkBranch(first, 0);
     const TreeItemRecord* record = RecordOfItem(first);
-    ShowBranch(first, record ? record->forcedShow : 0);
+    {
+        // Every class's "redrawall" hands its entities to the scene, and each
+        // would first wait for the frame being drawn to end: with hundreds of
+        // classes over a large model the window froze for a frame per class
+        // (minutes). Drawing is held back over the walk, so the classes'
+        // hand-overs follow one another and the last "redrawall" below draws
+        // the model once, every entity shown.
+        HvSceneChangeScope drawingHeld;
+        ShowBranch(first, record ? record->forcedShow : 0);
+    }
     hvedCommand(L"redrawall");
     m_pClassTree->viewport()->update();
 }

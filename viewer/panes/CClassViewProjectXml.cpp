@@ -62,41 +62,69 @@ void writeProjectEntity(platform::XmlElement& element, const DbObjectId& id, con
     entity->close();
 }
 
-// Makes `text` the entity's text of `application`. A text already there is
-// not appended again: the document was written from these very texts, so
-// every open of a saved project would otherwise add one more copy of each to
-// every entity, and each save would store them all.
-void setProjectEntityText(RkDbEntity* entity, std::wstring_view application, const std::wstring& text) {
-    const std::wstring name(application);
-    std::wstring current;
-    if (ReadXDataText(entity, name, current) && current == text) return;
-    AppendXDataText(entity, name, text);
+// The text of `application` that the element's attribute gives the entity:
+// an empty component information document stands for the empty one.
+std::optional<std::wstring> projectEntityText(const platform::XmlElement& element, const wchar_t* attribute) {
+    std::optional<std::wstring> value = element.attribute(attribute);
+    if (value && value->empty() && std::wstring_view(attribute) == L"ExAttribute") return std::wstring(kNewNodeInfoText);
+    return value;
 }
 
-// Rewrites the entity's texts from the attributes its element carries.
-void readProjectEntityTexts(const platform::XmlElement& element, const DbObjectId& id) {
-    RkDbEntity* entity = openProjectEntity(id, KtDb::kForWrite);
-    if (!entity) return;
-    const std::pair<const wchar_t*, std::wstring_view> texts[] = {
-        {L"Name", kXDataName}, {L"Number", kXDataNumber}, {L"TypeCode", kXDataEntTypeCode}};
-    for (const auto& [attribute, application] : texts) {
-        if (std::optional<std::wstring> value = element.attribute(attribute))
-            setProjectEntityText(entity, application, *value);
+// The entity's texts the element carries, with their application names.
+constexpr std::pair<const wchar_t*, std::wstring_view> kProjectEntityTexts[] = {
+    {L"Name", kXDataName}, {L"Number", kXDataNumber}, {L"TypeCode", kXDataEntTypeCode}, {L"ExAttribute", kXDataExAttribute}};
+
+// The reflection value the element carries, when it is one the ribbon
+// allows; none for a value that is no number or above that.
+std::optional<uint16_t> projectEntityReflection(const platform::XmlElement& element) {
+    const std::optional<std::wstring> value = element.attribute(L"Reflectance");
+    if (!value || value->empty()) return std::nullopt;
+    wchar_t* end = nullptr;
+    const unsigned long reflection = std::wcstoul(value->c_str(), &end, 10);
+    if (!end || *end != L'\0' || reflection > kMaxEntityTransparency) return std::nullopt;
+    return static_cast<uint16_t>(reflection);
+}
+
+// Whether the element would change the entity: a text it carries that the
+// entity's text of that application is not (a missing text included), or
+// another reflection value.
+bool projectEntityChanges(const platform::XmlElement& element, const RkDbEntity* entity) {
+    for (const auto& [attribute, application] : kProjectEntityTexts) {
+        const std::optional<std::wstring> value = projectEntityText(element, attribute);
+        if (!value) continue;
+        std::wstring current;
+        if (!ReadXDataText(entity, std::wstring(application), current) || current != *value) return true;
     }
-    if (std::optional<std::wstring> value = element.attribute(L"ExAttribute")) {
-        setProjectEntityText(entity, kXDataExAttribute, value->empty() ? std::wstring(kNewNodeInfoText) : *value);
+    const std::optional<uint16_t> reflection = projectEntityReflection(element);
+    return reflection && *reflection != entity->ReFlex();
+}
+
+// Rewrites the entity's texts from the attributes its element carries. A
+// text already there is not appended again: the document was written from
+// these very texts, so every open of a saved project would otherwise add one
+// more copy of each to every entity, and each save would store them all. An
+// entity the element leaves as it is is not opened for writing either: an
+// entity closed after writing goes to the scene to be built again, and every
+// open of a large project left all its entities for the first redraw to
+// rebuild (a second or more of frozen window at the first click).
+void readProjectEntityTexts(const platform::XmlElement& element, const DbObjectId& id) {
+    RkDbEntity* entity = openProjectEntity(id, KtDb::kForRead);
+    if (!entity) return;
+    const bool changes = projectEntityChanges(element, entity);
+    entity->close();
+    if (!changes || !(entity = openProjectEntity(id, KtDb::kForWrite))) return;
+    for (const auto& [attribute, application] : kProjectEntityTexts) {
+        const std::optional<std::wstring> value = projectEntityText(element, attribute);
+        std::wstring current;
+        if (value && !(ReadXDataText(entity, std::wstring(application), current) && current == *value))
+            AppendXDataText(entity, std::wstring(application), *value);
     }
     // The entity's own record keeps no reflection value (its file form has
     // none), so the one the document carries is the only one saved: without
-    // it a reopened project lost every reflection the user had set. A value
-    // that is no number or above what the ribbon allows is passed over.
-    if (std::optional<std::wstring> value = element.attribute(L"Reflectance")) {
-        wchar_t* end = nullptr;
-        const unsigned long reflection = std::wcstoul(value->c_str(), &end, 10);
-        if (!value->empty() && end && *end == L'\0' && reflection <= kMaxEntityTransparency &&
-            reflection != entity->ReFlex())
-            SetEntityReflection(entity, static_cast<uint16_t>(reflection));
-    }
+    // it a reopened project lost every reflection the user had set.
+    if (const std::optional<uint16_t> reflection = projectEntityReflection(element);
+        reflection && *reflection != entity->ReFlex())
+        SetEntityReflection(entity, *reflection);
     entity->close();
 }
 

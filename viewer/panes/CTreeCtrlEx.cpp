@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace {
 
@@ -171,18 +173,50 @@ QTreeWidgetItem* TreeCtrlExCore::GetNextSelectedItem(QTreeWidgetItem* item) cons
     return nullptr;
 }
 
+QModelIndex TreeCtrlExCore::ItemIndex(QTreeWidgetItem* item) const {
+    if (!item) return {};
+    QTreeWidgetItem* parent = item->parent();
+    if (!parent) return m_tree.model()->index(m_tree.indexOfTopLevelItem(item), 0);
+    return m_tree.model()->index(parent->indexOfChild(item), 0, ItemIndex(parent));
+}
+
+// The tree's selection model merges every change into the ranges it holds,
+// so selecting or clearing thousands of items one by one took time growing
+// with the square of their count (16 s for "全部选择" over 10 000 classes):
+// the items change in one step where the result is the same.
 void TreeCtrlExCore::ClearSelection() {
-    for (QTreeWidgetItem* item = NextVisible(nullptr); item; item = NextVisible(item)) SetSelected(item, false);
+    std::vector<QTreeWidgetItem*> selected;
+    for (QTreeWidgetItem* item = NextVisible(nullptr); item; item = NextVisible(item))
+        if (IsSelected(item)) selected.push_back(item);
+    if (selected.empty()) return;
+    // Only items that the walk reaches are cleared: those under a collapsed
+    // class stay selected.
+    if (selected.size() == size_t(m_tree.selectionModel()->selectedIndexes().size())) {
+        m_tree.selectionModel()->clearSelection();
+        return;
+    }
+    for (QTreeWidgetItem* item : selected) SetSelected(item, false);
 }
 
 int TreeCtrlExCore::SelectItems(std::vector<QTreeWidgetItem*>& items) {
     if (items.empty()) return 0;
     SetCaret(items.front());
     m_tree.scrollToItem(items.front());
+    QItemSelection selection;
+    std::unordered_set<QTreeWidgetItem*> taken;
     for (QTreeWidgetItem* item : items) {
-        SetSelected(item, true);
-        m_tree.scrollToItem(item);
+        if (!item || item->isSelected() || !taken.insert(item).second) continue;
+        const QModelIndex index = ItemIndex(item);
+        if (index.isValid()) selection.select(index, index);
     }
+    if (!selection.isEmpty()) m_tree.selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Scrolling an item into view expands the classes it lies in, and
+    // scrolling each in turn leaves the last one in view.
+    std::unordered_set<QTreeWidgetItem*> opened;
+    for (QTreeWidgetItem* item : items)
+        for (QTreeWidgetItem* parent = item ? item->parent() : nullptr; parent && opened.insert(parent).second; parent = parent->parent())
+            if (!parent->isExpanded()) parent->setExpanded(true);
+    m_tree.scrollToItem(items.back());
     items.clear();
     return 1;
 }

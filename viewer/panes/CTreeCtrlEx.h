@@ -211,6 +211,8 @@ public:
 protected:
     // What the widget does on screen; the defaults suit a tree not shown.
     virtual TreeHit HitTest(QPoint point) const;
+    // The model index of an item of the tree (column 0).
+    virtual QModelIndex ItemIndex(QTreeWidgetItem* item) const;
     virtual void ScrollOneLine(bool up);
     // The first item at the top of the viewport and how many fit in it.
     virtual QTreeWidgetItem* FirstOnScreen() const;
@@ -297,6 +299,7 @@ public:
     const ItemColours& Colours() const { return m_itemColours; }
 
     TreeHit HitTest(QPoint point) const override;
+    QModelIndex ItemIndex(QTreeWidgetItem* item) const override { return indexFromItem(item); }
     platform::ui::WindowTimers& Timers() { return *m_timers; }
 
 protected:

@@ -11,7 +11,10 @@
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/UiApplication.h"
+#include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
+#include "database/HvDbDatabase.h"
+#include "database/HvDbDatabaseReactor.h"
 #include "database/resbuf.h"
 #include "database/RkDbObject.h"
 #include "viewer/common/EntityGuidIndex.h"
@@ -234,6 +237,18 @@ std::vector<std::wstring> xdataValues(const DbObjectId& id, std::wstring_view ap
     return values;
 }
 
+// The objects the database reports modified while it is attached.
+class ModifiedObjects : public HvDbDatabaseReactor {
+public:
+    explicit ModifiedObjects(HvDbDatabase* database) : m_database(database) { m_database->addReactor(this); }
+    ~ModifiedObjects() override { m_database->removeReactor(this); }
+    void objectModified(const HvDbDatabase*, const RkDbObject* object) override { ids.push_back(object->objectId()); }
+    std::vector<DbObjectId> ids;
+
+private:
+    HvDbDatabase* m_database;
+};
+
 TEST_F(ClassViewTest, ReadingBackWhatWasWrittenAddsNoSecondCopyOfAnEntitysTexts) {
     const DbObjectId wall = boxWithGuid(kGuid1, 0);
     const DbObjectId column = boxWithGuid(kGuid2, 2);
@@ -248,10 +263,14 @@ TEST_F(ClassViewTest, ReadingBackWhatWasWrittenAddsNoSecondCopyOfAnEntitysTexts)
     pane->BuildProjectXml(text);
     // As each open of a saved project does: the document written from the
     // entities' texts is read back, again and again.
+    // Nor is an entity that the document leaves as it is modified: each
+    // would go to the scene to be built again at the next redraw.
     for (int open = 0; open < 3; ++open) {
         SCOPED_TRACE(open);
         pane->ClearTree();
+        ModifiedObjects modified(dbHostApplicationServices()->workingDatabase());
         pane->LoadClassificationUnderRoot(text, 0, kModelRoot);
+        EXPECT_TRUE(modified.ids.empty());
         EXPECT_EQ(entitiesOf(item("A")), (std::vector<DbObjectId>{wall, column}));
         EXPECT_EQ(xdataValues(wall, kXDataName), std::vector<std::wstring>{L"墙"});
         EXPECT_EQ(xdataValues(wall, kXDataNumber), std::vector<std::wstring>{L"Q-1"});
@@ -268,7 +287,11 @@ TEST_F(ClassViewTest, ReadingBackWhatWasWrittenAddsNoSecondCopyOfAnEntitysTexts)
     ASSERT_NE(name, std::wstring::npos);
     renamed.replace(name, 8, L"Name=\"北墙\"");
     pane->ClearTree();
-    pane->LoadClassificationUnderRoot(renamed, 0, kModelRoot);
+    {
+        ModifiedObjects modified(dbHostApplicationServices()->workingDatabase());
+        pane->LoadClassificationUnderRoot(renamed, 0, kModelRoot);
+        EXPECT_EQ(modified.ids, std::vector<DbObjectId>{wall});
+    }
     EXPECT_EQ(xdataValues(wall, kXDataName), (std::vector<std::wstring>{L"墙", L"北墙"}));
     EXPECT_EQ(xdata(wall, kXDataName), L"北墙");
     EXPECT_EQ(xdataValues(wall, kXDataNumber), std::vector<std::wstring>{L"Q-1"});

@@ -9,9 +9,12 @@
 #include "viewer/panes/CTreeCtrlEx.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -471,6 +474,64 @@ TEST(CTreeCtrlExWidget, ClicksAndKeysReachTheCore) {
     QTest::keyClick(&widget, Qt::Key_Down);
     EXPECT_EQ(TextOf(widget.currentItem()), "Third");
     EXPECT_EQ(tree.selected(), Names{"Third"});
+}
+
+// "全部选择" over a large classification selects thousands of classes at
+// once: they are selected in one step of the tree's selection (item by item
+// took time growing with the square of their count), the caret is the first,
+// the classes they lie in are expanded as scrolling each into view does, and
+// the last is in view. Clearing takes the visible ones off in one step too;
+// one under a collapsed class keeps its selection, as the walk never meets it.
+TEST(CTreeCtrlExWidget, ThousandsOfItemsAreSelectedAndClearedInOneStep) {
+    ASSERT_TRUE(platform::ui::ensureApplication());
+    CTreeCtrlEx widget;
+    ClassTreeBuilder tree(widget, widget);
+    QTreeWidgetItem* project = tree.add("Project");
+    QTreeWidgetItem* folded = tree.add("Folded", "Project");
+    std::vector<QTreeWidgetItem*> classes;
+    for (int i = 0; i < 3000; ++i) {
+        QTreeWidgetItem* item = widget.InsertItem(L"C" + std::to_wstring(i), 0, 3, folded, kTreeInsertLast);
+        ASSERT_NE(item, nullptr);
+        classes.push_back(item);
+    }
+    QTreeWidgetItem* last = tree.add("Last", "Project");
+    folded->setExpanded(false);
+    widget.resize(300, 200);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    auto selectedCount = [&] {
+        return std::count_if(classes.begin(), classes.end(), [](QTreeWidgetItem* item) { return item->isSelected(); });
+    };
+
+    QSignalSpy changes(widget.selectionModel(), &QItemSelectionModel::selectionChanged);
+    std::vector<QTreeWidgetItem*> items = classes;
+    items.push_back(classes[5]);  // named twice, selected once
+    items.push_back(last);
+    EXPECT_EQ(widget.SelectItems(items), 1);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(selectedCount(), 3000);
+    EXPECT_TRUE(last->isSelected());
+    EXPECT_FALSE(project->isSelected());
+    EXPECT_FALSE(folded->isSelected());
+    EXPECT_EQ(widget.currentItem(), classes.front());
+    EXPECT_TRUE(folded->isExpanded());
+    EXPECT_TRUE(widget.viewport()->rect().contains(widget.visualItemRect(last).center()));
+
+    changes.clear();
+    widget.ClearSelection();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(selectedCount(), 0);
+    EXPECT_FALSE(last->isSelected());
+
+    TreeCtrlExCore::SetSelected(classes[7], true);
+    TreeCtrlExCore::SetSelected(last, true);
+    folded->setExpanded(false);
+    TreeCtrlExCore::SetSelected(classes[7], true);
+    widget.ClearSelection();
+    EXPECT_TRUE(classes[7]->isSelected());
+    EXPECT_FALSE(last->isSelected());
+    EXPECT_EQ(widget.SelectItems(items), 0);
 }
 
 // A real drag with the mouse: Ctrl-press on a label, a move past the drag

@@ -8,6 +8,10 @@
 // BM_SelectAllProperties: the properties pane taking a selection of all of
 // them (its sorted entity list, the grid of the first) beside reading their
 // names alone: "pane_over_names".
+// BM_SelectAllClasses: the class tree taking a selection of all of them
+// filed in 10 000 classes of six each (every class selected, the first the
+// caret, the last in view) beside finding each entity's class in an index
+// of the classes alone: "tree_over_index".
 // Needs an X server, as the program does.
 #include "viewer/samples/SampleProject.h"
 #include "viewer/shell/CStrataviewApp.h"
@@ -18,6 +22,7 @@
 
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
+#include "viewer/panes/CClassView.h"
 #include "viewer/panes/CPropertiesWnd.h"
 
 #include "database/DbHostApplicationServices.h"
@@ -37,6 +42,7 @@
 #include <chrono>
 #include <functional>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -177,9 +183,62 @@ void BM_SelectAllProperties(benchmark::State& state) {
     state.counters["pane_over_names"] = filled / names;
 }
 
+void BM_SelectAllClasses(benchmark::State& state) {
+    constexpr int kEntitiesEach = 6;
+    ViewerOnBoxGrid viewer(state);
+    if (!viewer.ready()) return;
+    if (!viewer.showWindow()) {
+        state.SkipWithError("the main window was not shown");
+        return;
+    }
+    viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file));
+    if (viewer.failed("opening the model")) return;
+    CMainFrame* frame = viewer.app.mainFrame();
+    CClassView* pane = frame && frame->dockingPanes() ? frame->dockingPanes()->ClassPane() : nullptr;
+    if (!pane) {
+        state.SkipWithError("no class pane");
+        return;
+    }
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    std::wstring xml = L"<Project><Item Type=\"Node\" ID=\"all\" Name=\"工程\">";
+    for (int32_t i = 0; i < ids.length(); i += kEntitiesEach) {
+        const std::wstring id = L"c" + std::to_wstring(i);
+        xml += L"<Item Type=\"Node\" ID=\"" + id + L"\" Name=\"类" + std::to_wstring(i) + L"\">";
+        for (int32_t j = i; j < i + kEntitiesEach && j < ids.length(); ++j) {
+            std::wstring guid;
+            GetEntityXDataText(ids[j], L"ID", guid);
+            xml += L"<Item Type=\"Entity\" ID=\"" + guid + L"\" ParentID=\"" + id + L"\"/>";
+        }
+        xml += L"</Item>";
+    }
+    xml += L"</Item></Project>";
+    frame->OnProjectXml(16, xml);
+    std::map<DbObjectId, const TreeItemRecord*> index;
+    for (const auto& record : pane->Records())
+        for (const DbObjectId& id : record->entities) index.emplace(id, record.get());
+    if (index.size() != size_t(ids.length())) {
+        state.SkipWithError("the classes do not hold every entity");
+        return;
+    }
+    const HvDbObjectIdArray none;
+    double tree = 0, lookup = 0;
+    for (auto _ : state) {
+        tree += secondsOf([&] { pane->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr); });
+        lookup += secondsOf([&] {
+            std::vector<const TreeItemRecord*> classes;
+            for (int32_t i = 0; i < ids.length(); ++i) classes.push_back(index.find(ids[i])->second);
+            benchmark::DoNotOptimize(classes.data());
+        });
+        pane->NotifyEntitySet(&none, ES_SELECT, 1, nullptr);
+    }
+    state.counters["tree_over_index"] = tree / lookup;
+}
+
 BENCHMARK(BM_OpenRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllProperties)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectAllClasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -39,6 +39,7 @@
 #include "database/HvGsInterface.h"
 #include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
+#include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/Prompt.h"
@@ -1590,6 +1591,79 @@ TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden
     mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     EXPECT_EQ(hiddenEntityGuids(), members);
+}
+
+// "显示全部" over a classification of many classes shows every entity and
+// marks every class shown, and the view draws the model about once for it:
+// each class's redraw waited for the frame being drawn, so the window froze
+// for a frame per class (minutes over 330 classes of a large model).
+TEST_F(ShellWindowTest, ShowAllOverManyClassesShowsEveryEntityAndDrawsTheModelOnce) {
+    startWindow();
+    ASSERT_TRUE(document().OnNewDocument());
+    // Enough entities in each class that the redraw worker starts the frame
+    // one class asks for before the next class is shown.
+    constexpr int kClasses = 40, kEntitiesEach = 25;
+    std::wstring xml = L"<Project><Item Type=\"Node\" ID=\"all\" Name=\"工程\">";
+    for (int i = 0; i < kClasses; ++i) {
+        const std::wstring id = L"c" + std::to_wstring(i);
+        xml += L"<Item Type=\"Node\" ID=\"" + id + L"\" Name=\"类" + std::to_wstring(i) + L"\">";
+        for (int j = 0; j < kEntitiesEach; ++j) {
+            const DbObjectId box = addUnitBox();
+            ASSERT_FALSE(box.isNull());
+            const std::wstring guid = NewGuidText();
+            ASSERT_TRUE(SetEntityXDataText(box, kGuidApplication, guid));
+            xml += L"<Item Type=\"Entity\" ID=\"" + guid + L"\" ParentID=\"" + id + L"\"/>";
+        }
+        xml += L"</Item>";
+    }
+    xml += L"</Item></Project>";
+    frame().OnProjectXml(16, xml);
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    QTreeWidgetItem* project = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"工程");
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->childCount(), kClasses);
+    ASSERT_EQ(classGuids(project->child(kClasses - 1)).size(), size_t(kEntitiesEach));
+
+    // All of them selected and hidden, as the user does.
+    ASSERT_NE(clickClass(L"工程"), nullptr);
+    ASSERT_EQ(selectionSize(), kClasses * kEntitiesEach);
+    frame().OnCommand(32794);  // 隐藏
+    ASSERT_EQ(hiddenEntityGuids().size(), size_t(kClasses * kEntitiesEach));
+
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    ASSERT_TRUE(graphics && graphics->kernel() && device);
+    const osg::FrameStamp* stamp = graphics->kernel()->getFrameStamp();
+    // The frames drawn so far, once the view has drawn none for half a second.
+    auto drawn = [&] {
+        unsigned frames = stamp->getFrameNumber();
+        QElapsedTimer quiet;
+        quiet.start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!device->isIdle() || stamp->getFrameNumber() != frames) {
+                    frames = stamp->getFrameNumber();
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= 500;
+            },
+            30000));
+        return frames;
+    };
+    const unsigned before = drawn();
+    frame().OnCommand(32974);  // 显示全部
+    const unsigned after = drawn();
+    EXPECT_TRUE(hiddenEntityGuids().empty());
+    for (int i = 0; i < kClasses; ++i) {
+        const TreeItemRecord* record = RecordOfItem(project->child(i));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->hidden, 0) << i;
+        EXPECT_EQ(ItemImage(project->child(i)), kClassImage) << i;
+    }
+    // One frame for the command's last redraw, and one more when a wake-up
+    // came while it was drawn; never one per class.
+    EXPECT_GE(after, before + 1);
+    EXPECT_LE(after, before + 2);
 }
 
 // "模型发布" while "临时全显" is on publishes the entities it shows for a while
