@@ -60,7 +60,12 @@ void HvMulSpTriMesh::PointRelease() {
 int HvMulSpTriMesh::subWorldDraw(RkGiWorldDraw* draw) {
     auto* traits = RkGiNonEntityTraits::cast(draw->subEntityTraits());
     int count = mParts.length();
-    if (traits && count > 1) traits->ApplyColorAndTrans(true);
+    // Several parts draw each with its own colour and transparency. So does a
+    // lone part that shows a picture: under the multi-mesh's colour its
+    // picture would be drawn tinted by it. A lone plain part takes the
+    // multi-mesh's colour.
+    const bool ownLook = count > 1 || (count == 1 && !mParts[0]->MaterialTextureTableRecordId().isNull());
+    if (traits && ownLook) traits->ApplyColorAndTrans(true);
     for (int i = 0; i < count; ++i) {
         if (traits) traits->setGeomNumAndparentEntity(i + 1, this, count);
         mParts[i]->worldDraw(draw);

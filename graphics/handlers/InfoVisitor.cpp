@@ -122,6 +122,10 @@ void InfoVisitor::apply(osg::Geode& geode) {
                 appendLineSegments(*geometry, segments);
                 if (!segments.isEmpty()) mGraphInfo->AddGeoOutlineData(matrix, segments);
             }
+            // A visit for the lines alone numbers no sub-geometry: the lines
+            // are gathered into drawing data that already holds the entity's
+            // sub-geometries, which would gain an empty one per geometry.
+            if (!mCollectGeometry && !mCollectTextures && !mCollectNormals) continue;
             mGraphInfo->ResetGeoNum(mGraphInfo->GetSubNumGeo() + 1);
             ++mGeoNumber;
             if (mCollectGeometry && !collectGeometry(*geometry, matrix)) {

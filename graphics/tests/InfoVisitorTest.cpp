@@ -303,6 +303,12 @@ TEST_F(NodeExtractionTest, FullCopyAndOutlineFillTheEntitysDrawingData) {
     EXPECT_EQ(info->mNormals.length(), info->mVertices.length());
     ASSERT_TRUE(node->collectGraphInfo(info, L""));
     EXPECT_EQ(info->GetSubNumGeo(), parts) << "a second copy replaces the first";
+    // The lines gathered into the copy, as the model import and the package
+    // export gather them, add no sub-geometry: a model of n parts imported
+    // with n empty parts after them.
+    ASSERT_TRUE(node->collectLineSegments(*info));
+    EXPECT_EQ(info->GetSubNumGeo(), parts);
+    ASSERT_TRUE(node->collectGraphInfo(info, L""));
 
     RkEntityGraphInfo* outline = nullptr;
     EXPECT_EQ(node->getOutlineInfo(outline, false), info);

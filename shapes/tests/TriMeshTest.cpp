@@ -489,7 +489,20 @@ TEST(TriMeshTest, MultiMeshDrawsEachPartWithItsNumber) {
     one.AddTriMesh(partWithPoint(1));
     MultiMeshDraw single;
     EXPECT_EQ(one.subWorldDraw(&single), 1);
-    EXPECT_EQ(partCalls(single.calls()), (Calls{"part(1,this,1)", "triangulatedMesh(1,0,0 0)", "part(0,null,0)", "apply(0)"}));
+    EXPECT_EQ(partCalls(single.calls()), (Calls{"part(1,this,1)", "triangulatedMesh(1,0,0 0)", "part(0,null,0)", "apply(0)"}))
+        << "a lone plain part takes the multi-mesh's colour";
+
+    // A lone part that shows a picture draws with its own colour, as each of
+    // several parts does, so that its picture is not tinted by the multi-mesh's.
+    HvMulSpTriMesh pictured;
+    HvSpTriMesh* textured = partWithPoint(1);
+    textured->MaterialTextureTableRecordId(DbObjectId(7));
+    ASSERT_FALSE(textured->MaterialTextureTableRecordId().isNull());
+    pictured.AddTriMesh(textured);
+    MultiMeshDraw lone;
+    EXPECT_EQ(pictured.subWorldDraw(&lone), 1);
+    EXPECT_EQ(partCalls(lone.calls()),
+              (Calls{"apply(1)", "part(1,this,1)", "triangulatedMesh(1,0,0 0)", "part(0,null,0)", "apply(0)"}));
 
     HvMulSpTriMesh three;
     for (double x : {1.0, 2.0, 3.0}) three.AddTriMesh(partWithPoint(x));

@@ -438,6 +438,61 @@ TEST_F(FileSafetyTest, EachPartOfA3dsModelShowsItsOwnPictureAlsoAfterAReopen) {
     EXPECT_GT(blueAgain, 2000);
 }
 
+// A model of one textured object comes in as a multi-mesh of that one part,
+// which shows its picture's own colours (not tinted by the model's colour),
+// also after a save and a reopen. A project saved when every part was
+// followed by an empty one (as imports used to store models) opens with
+// both parts and draws as it did.
+TEST_F(FileSafetyTest, AOneObjectModelIsOnePartThatShowsItsPictureAndOldProjectsWithEmptyPartsDrawAsBefore) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    writeTestFile(mFolder / "square.3ds", texturedSquare3ds("checker.png"));
+    writeCheckerPicture(mFolder / "checker.png");
+    expectSquareImportedWithItsPicture(mFolder / "square.3ds", "one-part.png");
+    ASSERT_EQ(allEntityIds().size(), 1u);
+    DbObjectId model = allEntityIds()[0];
+    const auto partsOf = [](const DbObjectId& id) {
+        std::vector<int> points;  // the point count of each part
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return points;
+        if (HvMulSpTriMesh* model = HvMulSpTriMesh::cast(object)) {
+            for (int i = 0; i < model->GetSubNum(); ++i) points.push_back(int(model->GetSubMesh(i)->PointArray().length()));
+        }
+        object->close();
+        return points;
+    };
+    EXPECT_EQ(partsOf(model), (std::vector<int>{4})) << "the square's four points, no empty part";
+
+    struct Case {
+        const char* name;
+        bool emptyPartAfter;  // as imports stored a model before
+        std::vector<int> parts;
+    };
+    for (const Case& c : {Case{"one-part.hvp", false, {4}}, Case{"with-empty-part.hvp", true, {4, 0}}}) {
+        SCOPED_TRACE(c.name);
+        if (c.emptyPartAfter) {
+            RkDbObject* object = nullptr;
+            ASSERT_EQ(hvdbOpenRkDbEntity(object, model, KtDb::kForWrite, false), Vand::eOk);
+            HvMulSpTriMesh* multi = HvMulSpTriMesh::cast(object);
+            ASSERT_NE(multi, nullptr);
+            multi->AddTriMesh(new HvSpTriMesh());
+            object->close();
+        }
+        const fs::path project = mFolder / c.name;
+        ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+        mResponder->clear();
+        ASSERT_TRUE(document().OnOpenDocument(TextOfPath(project)));
+        EXPECT_TRUE(messageBoxes().empty());
+        const std::vector<DbObjectId> reopened = allEntityIds();
+        ASSERT_EQ(reopened.size(), 1u);
+        model = reopened[0];
+        EXPECT_EQ(partsOf(model), c.parts);
+        const auto [red, blue] = redAndBluePixels(snapshotOf(reopened, "reopened.png"));
+        EXPECT_GT(red, 2000) << "the picture's red squares show";
+        EXPECT_GT(blue, 2000) << "the picture's blue squares show";
+    }
+}
+
 // A 3DS model whose key-framer nodes have no id chunks (a root node, and
 // the square's node under it by its place) comes in whole, without a message.
 TEST_F(FileSafetyTest, A3dsModelWhoseNodesHaveNoIdsIsImportedWhole) {

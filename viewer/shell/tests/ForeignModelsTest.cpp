@@ -38,14 +38,13 @@ struct ModelSummary {
     int textured = 0;  // parts that carry a picture
 };
 
-// The parts of the multi-mesh that hold points, with their points where the
-// drawing places them. (The import follows a model's parts with as many
-// empty ones, which draw nothing; they are not looked at here.)
+// The parts of the multi-mesh with their points where the drawing places
+// them; a part without points counts as a part of none.
 ModelSummary summaryOf(HvMulSpTriMesh& model) {
     ModelSummary summary;
     for (int i = 0; i < model.GetSubNum(); ++i) {
         HvSpTriMesh* part = model.GetSubMesh(i);
-        if (!part || part->PointArray().length() == 0) continue;
+        if (!part) continue;
         summary.parts.push_back({int(part->PointArray().length()), int(part->FaceIndexArray().length())});
         summary.textured += part->MaterialTextureTableRecordId().isPtNULL() ? 0 : 1;
         const RkGeMatrix placement = part->GetHvDbShapeMartix() * model.GetHvDbShapeEntityMartix();
