@@ -86,6 +86,34 @@ std::vector<uint8_t> deflated(const std::vector<uint8_t>& data, int level = 9) {
 // How one record of a hand-made file is laid out.
 enum class Form { Raw, Version2, Version1, Version3 };
 
+// Stores `chain` as the xrecord "Construct" of the dictionary "RkStratahub"
+// in the named-objects dictionary, where the program keeps a project's
+// classification.
+void addConstructRecord(HvDbDatabase& db, resbuf* chain) {
+    HvDbDictionary* named = nullptr;
+    ASSERT_EQ(db.getNamedObjectsDictionary(named, KtDb::kForWrite), Vand::eOk);
+    auto* hub = new HvDbDictionary();
+    DbObjectId id;
+    named->setAt(L"RkStratahub", hub, id);
+    auto* construct = new HvDbXrecord();
+    hub->setAt(L"Construct", construct, id);
+    construct->setFromRbChain(*chain);
+    acutRelRb(chain);
+}
+
+// The chain of that xrecord as read back, or null when it is not there.
+resbuf* constructRecord(HvDbDatabase& db) {
+    HvDbDictionary* named = nullptr;
+    db.getNamedObjectsDictionary(named, KtDb::kForRead);
+    RkDbObject* hub = nullptr;
+    if (!named || named->getAt(L"RkStratahub", hub, KtDb::kForRead) != Vand::eOk) return nullptr;
+    RkDbObject* construct = nullptr;
+    if (HvDbDictionary::cast(hub)->getAt(L"Construct", construct, KtDb::kForRead) != Vand::eOk) return nullptr;
+    resbuf* data = nullptr;
+    HvDbXrecord::cast(construct)->rbChain(data);
+    return data;
+}
+
 class ModelFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,16 +250,7 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
     acutRelRb(xdata);
     hvdbSetAppNameField(nullptr);
 
-    HvDbDictionary* named = nullptr;
-    ASSERT_EQ(db.getNamedObjectsDictionary(named, KtDb::kForWrite), Vand::eOk);
-    auto* hub = new HvDbDictionary();
-    DbObjectId id;
-    named->setAt(L"RkStratahub", hub, id);
-    auto* construct = new HvDbXrecord();
-    hub->setAt(L"Construct", construct, id);
-    resbuf* chain = acutBuildList(5005, rkResbufDupText(L"<construct/>"), 5010, 7, 0);
-    construct->setFromRbChain(*chain);
-    acutRelRb(chain);
+    addConstructRecord(db, acutBuildList(5005, rkResbufDupText(L"<construct/>"), 5010, 7, 0));
     DbObjectId lightId = light->objectId();
     db.SetMainLight(lightId);
     db.SetBackLight(first->objectId());
@@ -287,14 +306,7 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
         EXPECT_EQ(read, nullptr);
         EXPECT_EQ(buffers, 3);
 
-        HvDbDictionary* namedBack = nullptr;
-        back.getNamedObjectsDictionary(namedBack, KtDb::kForRead);
-        RkDbObject* hubBack = nullptr;
-        ASSERT_EQ(namedBack->getAt(L"RkStratahub", hubBack, KtDb::kForRead), Vand::eOk);
-        RkDbObject* constructBack = nullptr;
-        ASSERT_EQ(HvDbDictionary::cast(hubBack)->getAt(L"Construct", constructBack, KtDb::kForRead), Vand::eOk);
-        resbuf* data = nullptr;
-        HvDbXrecord::cast(constructBack)->rbChain(data);
+        const resbuf* data = constructRecord(back);
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(std::wstring(data->resval.rstring), L"<construct/>");
     }
@@ -320,32 +332,16 @@ TEST_F(ModelFileTest, ModelsRoundTripWithExtendedDataDictionaryAndLights) {
 TEST_F(ModelFileTest, AnXrecordTextLongerThanSixteenMebiUnitsReadsBackWhole) {
     HvDbDatabase db;
     db.addKtDbEntity(new TestModelEntity(1, RkGePoint(0, 0, 0)));
-    HvDbDictionary* named = nullptr;
-    ASSERT_EQ(db.getNamedObjectsDictionary(named, KtDb::kForWrite), Vand::eOk);
-    auto* hub = new HvDbDictionary();
-    DbObjectId id;
-    named->setAt(L"RkStratahub", hub, id);
-    auto* construct = new HvDbXrecord();
-    hub->setAt(L"Construct", construct, id);
     std::wstring text(16u * 1024u * 1024u, L'x');
     text += L"<工程/>";
-    resbuf* chain = acutBuildList(5005, rkResbufDupText(text.c_str()), 0);
-    construct->setFromRbChain(*chain);
-    acutRelRb(chain);
+    addConstructRecord(db, acutBuildList(5005, rkResbufDupText(text.c_str()), 0));
     const std::wstring file = path("long-text.hvp");
     ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
 
     HvDbDatabase back(false, false);
     ASSERT_EQ(back.readFile(file.c_str()), Vand::eOk);
     EXPECT_EQ(modelValues(back), std::vector<int32_t>{1});
-    HvDbDictionary* namedBack = nullptr;
-    back.getNamedObjectsDictionary(namedBack, KtDb::kForRead);
-    RkDbObject* hubBack = nullptr;
-    ASSERT_EQ(namedBack->getAt(L"RkStratahub", hubBack, KtDb::kForRead), Vand::eOk);
-    RkDbObject* constructBack = nullptr;
-    ASSERT_EQ(HvDbDictionary::cast(hubBack)->getAt(L"Construct", constructBack, KtDb::kForRead), Vand::eOk);
-    resbuf* data = nullptr;
-    HvDbXrecord::cast(constructBack)->rbChain(data);
+    const resbuf* data = constructRecord(back);
     ASSERT_NE(data, nullptr);
     ASSERT_NE(data->resval.rstring, nullptr);
     EXPECT_TRUE(data->resval.rstring == text) << "the text read back differs";
