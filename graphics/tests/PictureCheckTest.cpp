@@ -633,6 +633,23 @@ TEST(PictureCheck, WellFormedPicturesTheLibrarysReadersDoNotDecodeAreDecodedWhol
     }
 }
 
+// Checks that every pixel of `image` (of `width` x 2 pixels) is red in its
+// upper row and blue in its lower, whichever row the image keeps first;
+// `opaque` asks for an alpha of one as well.
+void expectRedOverBlue(const osg::Image& image, int width, bool opaque = false) {
+    ASSERT_EQ(image.s(), width);
+    ASSERT_EQ(image.t(), 2);
+    const int bottom = image.getOrigin() == osg::Image::BOTTOM_LEFT ? 0 : 1;
+    for (int x = 0; x < width; ++x) {
+        const osg::Vec4 low = image.getColor(x, bottom), high = image.getColor(x, 1 - bottom);
+        EXPECT_GT(low.b(), 0.9f) << x;
+        EXPECT_LT(low.r() + low.g(), 0.1f) << x;
+        EXPECT_GT(high.r(), 0.9f) << x;
+        EXPECT_LT(high.g() + high.b(), 0.1f) << x;
+        if (opaque) EXPECT_GT(low.a(), 0.9f) << x;
+    }
+}
+
 // A BMP of 3 x 2 pixels of a colour table of `bits` (1, 4 or 8) a pixel
 // after an information header of `infoSize` bytes (12: the core header of
 // three-byte table entries), its top row red and its bottom row blue. Above
@@ -708,16 +725,7 @@ TEST(PictureCheck, PaletteBitmapsShowTheirTablesColoursAfterEveryHeader) {
                 ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
                 const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
                 ASSERT_TRUE(image.valid());
-                ASSERT_EQ(image->s(), 3);
-                ASSERT_EQ(image->t(), 2);
-                const int bottom = image->getOrigin() == osg::Image::BOTTOM_LEFT ? 0 : 1;
-                for (int x = 0; x < 3; ++x) {
-                    const osg::Vec4 low = image->getColor(x, bottom), high = image->getColor(x, 1 - bottom);
-                    EXPECT_GT(low.b(), 0.9f) << x;
-                    EXPECT_LT(low.r() + low.g(), 0.1f) << x;
-                    EXPECT_GT(high.r(), 0.9f) << x;
-                    EXPECT_LT(high.g() + high.b(), 0.1f) << x;
-                }
+                expectRedOverBlue(*image, 3);
             }
         }
     }
@@ -764,17 +772,7 @@ TEST(PictureCheck, BitmapsOfTheMaskHeadersShowTheirColours) {
             ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
             const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
             ASSERT_TRUE(image.valid());
-            ASSERT_EQ(image->s(), 2);
-            ASSERT_EQ(image->t(), 2);
-            const int bottom = image->getOrigin() == osg::Image::BOTTOM_LEFT ? 0 : 1;
-            for (int x = 0; x < 2; ++x) {
-                const osg::Vec4 low = image->getColor(x, bottom), high = image->getColor(x, 1 - bottom);
-                EXPECT_GT(low.b(), 0.9f) << x;
-                EXPECT_LT(low.r() + low.g(), 0.1f) << x;
-                EXPECT_GT(high.r(), 0.9f) << x;
-                EXPECT_LT(high.g() + high.b(), 0.1f) << x;
-                EXPECT_GT(low.a(), 0.9f) << x;
-            }
+            expectRedOverBlue(*image, 2, true);
             EXPECT_FALSE(decode(bytes.substr(0, bytes.size() - 2), "bmp").valid()) << "cut short";
         }
     }
