@@ -21,6 +21,8 @@ bool readPointGroup(ACAD_DIMENSION& dim, int32_t code, std::string_view value) {
 }
 
 // Reads the DSTYLE group after its "1000" "DSTYLE" pair, up to "1002" "}".
+// This program's (RKDIMSTY) group names the variables by their group codes
+// as three-column texts (" 40").
 void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
     int32_t code = kDxfNoCode;
     std::string_view value;
@@ -57,6 +59,78 @@ void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
     }
 }
 
+// Reads DXF's own DSTYLE group (application "ACAD") after its "1000"
+// "DSTYLE" pair, up to "1002" "}": pairs of a 1070 naming a dimension
+// variable by its group code (an integer, "40" or "    40") and the value's
+// pair (1040 for reals, 1070 for integers, 1000 or 1005 for names). The
+// variables the dimension holds are taken; the others (arrow size, text
+// height and the like, which belong to the style here) are passed over.
+void readAcadOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    for (;;) {
+        std::size_t mark = in.Tell();
+        if (!in.ReadPair(code, value)) return;
+        if (EndsDxfRecord(code)) {
+            in.Seek(mark);
+            return;
+        }
+        if (code == 1002 && value == "}") return;
+        if (code != 1070) continue;
+        const int32_t variable = DxfInt(value);
+        mark = in.Tell();
+        if (!in.ReadPair(code, value)) return;
+        if (EndsDxfRecord(code) || (code == 1002 && value == "}")) {
+            in.Seek(mark);
+            continue;
+        }
+        switch (variable) {
+            case 40:
+                dim.dimScale = DxfReal(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideScale;
+                break;
+            case 144:
+                dim.lengthFactor = DxfReal(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideLengthFactor;
+                break;
+            case 280:
+                dim.dimJust = DxfInt(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideJust;
+                break;
+            case 287:
+                dim.dimFit = DxfInt(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideFit;
+                break;
+            case 77:
+                dim.dimTad = DxfInt(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideTad;
+                break;
+            default: break;
+        }
+    }
+}
+
+// A radius or diameter dimension of another program's record gives DXF's
+// points: 15 on the curve, 10 the centre (radius) or the point opposite 15
+// (diameter). This class holds the centre in point15, the point on the
+// curve in point14 and the direction from the one to the other in `angle`,
+// as the radius builder takes them; point10 stays as read.
+void takeDxfRadialPoints(ACAD_DIMENSION& dim) {
+    const DxfPoint3 onCurve = dim.point15;
+    DxfPoint3 centre = dim.point10;
+    if (dim.Kind() == 3) {
+        // Kept at single precision, as the reader keeps every coordinate.
+        centre.x = double(float((dim.point10.x + onCurve.x) / 2.0));
+        centre.y = double(float((dim.point10.y + onCurve.y) / 2.0));
+        centre.z = double(float((dim.point10.z + onCurve.z) / 2.0));
+    }
+    dim.point14 = onCurve;
+    dim.point15 = centre;
+    double degrees = std::atan2(onCurve.y - centre.y, onCurve.x - centre.x) * 180.0 / M_PI;
+    if (degrees < 0.0) degrees += 360.0;
+    dim.angle = double(float(degrees));
+}
+
 }  // namespace
 
 ACAD_DIMENSION::ACAD_DIMENSION() { Reset(); }
@@ -79,11 +153,17 @@ void ACAD_DIMENSION::Reset() {
     dimJust = 0;
     dimFit = 3;
     dimTad = 1;
+    dxfPointForm = false;
+    acadOverrides = 0;
 }
 
 int ACAD_DIMENSION::ReadDxf(DxfReader& in) {
     Reset();
-    return ReadDxfRecord(in, "DIMENSION", [&](int32_t& code, std::string_view& value) {
+    // The application of the extended data being read (its 1001 pair) and
+    // whether this program's group was met.
+    std::string application;
+    bool ownGroup = false;
+    const int result = ReadDxfRecord(in, "DIMENSION", [&](int32_t& code, std::string_view& value) {
         if (ReadCommonGroup(code, value)) return true;
         if (readPointGroup(*this, code, value)) return true;
         if (code == 2)
@@ -98,15 +178,69 @@ int ACAD_DIMENSION::ReadDxf(DxfReader& in) {
             leaderLength = DxfReal(value);
         else if (code == 50)
             angle = DxfReal(value);
-        else if (code == 1000 && value == "DSTYLE")
+        else if (code == 1000 && value == "DSTYLE" && application == "ACAD")
+            readAcadOverrides(*this, in);
+        else if (code == 1000 && value == "DSTYLE") {
             readOverrides(*this, in);
-        else
+            ownGroup = true;
+        } else {
+            if (code == 1001) application.assign(value);
             ReadXData(code, value, in);
+        }
         return true;
     });
+    if (result != 1) return result;
+    dxfPointForm = !ownGroup;
+    if (dxfPointForm && (Kind() == 3 || Kind() == 4)) takeDxfRadialPoints(*this);
+    return result;
 }
 
-void ACAD_DIMENSION::WriteOverrides(DxfWriter& out) {
+const DxfPoint3& ACAD_DIMENSION::Point15Written() const {
+    return dxfPointForm && (Kind() == 3 || Kind() == 4) ? point14 : point15;
+}
+
+void ACAD_DIMENSION::WriteAcadOverrides(DxfWriter& out, bool r12) const {
+    uint32_t which = acadOverrides;
+    if (r12) which &= ~(kOverrideJust | kOverrideFit);
+    // Another program's dimension keeps a scale or length factor that a
+    // scaled merge gave it, as this program's group is not written for it.
+    if (dxfPointForm && dimScale != 1.0) which |= kOverrideScale;
+    if (dxfPointForm && lengthFactor != 1.0) which |= kOverrideLengthFactor;
+    if (which == 0) return;
+    out.Pair("1001", "ACAD");
+    out.Pair("1000", "DSTYLE");
+    out.Pair("1002", "{");
+    if (which & kOverrideScale) {
+        out.Pair("1070", "40");
+        out.Real("1040", dimScale, 6);
+    }
+    if (which & kOverrideLengthFactor) {
+        out.Pair("1070", "144");
+        out.Real("1040", lengthFactor, 6);
+    }
+    if (which & kOverrideJust) {
+        out.Pair("1070", "280");
+        out.Int("1070", dimJust);
+    }
+    if (which & kOverrideFit) {
+        out.Pair("1070", "287");
+        out.Int("1070", dimFit);
+    }
+    if (which & kOverrideTad) {
+        out.Pair("1070", "77");
+        out.Int("1070", dimTad);
+    }
+    out.Pair("1002", "}");
+}
+
+void ACAD_DIMENSION::WriteOverrides(DxfWriter& out, bool r12) {
+    WriteAcadOverrides(out, r12);
+    // Another program's dimension has no group of this program: one would
+    // make it read back in this program's form.
+    if (dxfPointForm) {
+        WriteXData(out);
+        return;
+    }
     out.Pair("1001", "RKDIMSTY");
     out.Pair("1000", "DSTYLE");
     out.Pair("1002", "{");
@@ -136,11 +270,11 @@ int ACAD_DIMENSION::WriteR12(DxfWriter& out) {
     out.Pair("  1", text);
     WriteDxfPoint(out, point13, '3', 2);
     WriteDxfPoint(out, point14, '4', 2);
-    WriteDxfPoint(out, point15, '5', 2);
+    WriteDxfPoint(out, Point15Written(), '5', 2);
     WriteDxfPoint(out, point16, '6', 2);
     out.Real(" 40", leaderLength, 2);
     out.Real(" 50", angle, 2);
-    WriteOverrides(out);
+    WriteOverrides(out, true);
     return 1;
 }
 
@@ -169,7 +303,7 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
         case 3:
         case 4:
             out.Pair("100", kind == 3 ? "AcDbDiametricDimension" : "AcDbRadialDimension");
-            WriteDxfPoint(out, point15, '5', 6);
+            WriteDxfPoint(out, Point15Written(), '5', 6);
             out.Real(" 40", leaderLength, 6);
             break;
         case 2:
@@ -191,7 +325,7 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
             break;
         default: break;
     }
-    WriteOverrides(out);
+    WriteOverrides(out, false);
     return 1;
 }
 

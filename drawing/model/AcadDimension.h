@@ -14,6 +14,15 @@
 // The style overrides (scale, length factor, justification, fit, text
 // above the line and the text position code) travel in an "RKDIMSTY" DSTYLE
 // group of extended data after the record.
+//
+// Other programs' records carry no such group. Their overrides of the same
+// variables come in DXF's own "ACAD" DSTYLE group (a 1070 pair naming the
+// variable's group code, then its value), and their radius and diameter
+// dimensions give their points as DXF has them: 10 the centre (radius) or
+// the point opposite 15 (diameter), 15 the point on the curve. Such a
+// record is read into this class's points (15 the centre, 14 the point on
+// the curve, 50 the direction from one to the other) and written back in
+// DXF's form, with its overrides in an "ACAD" group.
 
 #include "drawing/model/AcadEntities.h"
 
@@ -64,18 +73,40 @@ public:
     DxfPoint3 point15;                  // radius: centre; angular: vertex
     DxfPoint3 point16;
     double leaderLength = 100.0;        // 40
-    double angle = 0.0;                 // 50, degrees
+    double angle = 0.0;                 // 50, degrees (radius: the direction from point15 to point14)
     double dimScale = 1.0;              // DSTYLE 40
     double lengthFactor = 1.0;          // DSTYLE 144
     std::string textPosition = "TC";    // DSTYLE 1000
     int32_t dimJust = 0;                // DSTYLE 280
     int32_t dimFit = 3;                 // DSTYLE 287
     int32_t dimTad = 1;                 // DSTYLE 77
+    // True for a dimension read from a record without an RKDIMSTY group
+    // (another program's): its radius and diameter points are written in
+    // DXF's form and its overrides in an "ACAD" DSTYLE group, not in an
+    // RKDIMSTY one.
+    bool dxfPointForm = false;
+    // The overrides of the five variables above that an "ACAD" DSTYLE
+    // group gave (kOverride... bits); written back in such a group.
+    uint32_t acadOverrides = 0;
+
+    enum : uint32_t {
+        kOverrideScale = 1,          // DIMSCALE, group 40
+        kOverrideLengthFactor = 2,   // DIMLFAC, 144
+        kOverrideJust = 4,           // DIMJUST, 280
+        kOverrideFit = 8,            // DIMFIT, 287
+        kOverrideTad = 16,           // DIMTAD, 77
+    };
 
 private:
     // The groups both forms share after the subclass markers: the DSTYLE
     // overrides and the extended data.
-    void WriteOverrides(DxfWriter& out);
+    void WriteOverrides(DxfWriter& out, bool r12);
+    // The "ACAD" DSTYLE group of the overrides to write, when there are any;
+    // the R12 form has no DIMJUST and DIMFIT.
+    void WriteAcadOverrides(DxfWriter& out, bool r12) const;
+    // The point written as group 15: the centre in this program's form, the
+    // point on the curve in DXF's form of a radius or diameter dimension.
+    const DxfPoint3& Point15Written() const;
 };
 
 // Where the text of a dimension line goes: the line starts at the origin and

@@ -902,7 +902,16 @@ void AcadCornerEntity::GetMinPoint(float out[3]) const {
 
 ACAD_SOLID::ACAD_SOLID() { Reset(); }
 
-int ACAD_SOLID::ReadDxf(DxfReader& in) { return ReadCorners(in, "SOLID", true); }
+int ACAD_SOLID::ReadDxf(DxfReader& in) {
+    // A TRACE has a SOLID's groups (four corners in the plane of its
+    // extrusion, filled alike): it is read as one and saved as SOLID.
+    const std::size_t start = in.Tell();
+    int32_t code = kDxfNoCode;
+    std::string_view value;
+    const bool trace = in.ReadPair(code, value) && code == 0 && value == "TRACE";
+    in.Seek(start);
+    return ReadCorners(in, trace ? "TRACE" : "SOLID", true);
+}
 
 int ACAD_SOLID::WriteR12(DxfWriter& out) {
     WriteCornersR12(out, "SOLID");

@@ -297,6 +297,7 @@ protected:
 class ACAD_SOLID : public AcadCornerEntity {
 public:
     ACAD_SOLID();
+    // Reads a SOLID record, or a TRACE record, which has the same groups.
     int ReadDxf(DxfReader& in) override;
     int WriteR12(DxfWriter& out) override;
     int WriteR2000(DxfWriter& out) override;

@@ -110,10 +110,13 @@ public:
     int WriteR2000(DxfWriter& out);
     // Gives every dimension variable the value DXF means when a record
     // leaves its group out, as R2000 and later writers do for each variable
-    // at its default: the text style STANDARD, no arrow block (the filled
-    // arrow), sizes of 0.18, text colour by block, DIMTAD 0 and so on. The
-    // file reader sets them before it reads a record of a file; the name,
-    // flags, handle and owner stay.
+    // at its default: the metric defaults of a drawing in millimetres (the
+    // text style STANDARD, no arrow block (the filled arrow), text and
+    // arrows 2.5, extension lines 1.25 beyond and 0.625 off, gap 0.625,
+    // text colour by block, text above the line (DIMTAD 1), two decimals,
+    // trailing zeros left out (DIMZIN 8) and so on). The file reader sets
+    // them before it reads a record of a file; the name, flags, handle and
+    // owner stay.
     void TakeDxfDefaults();
 
     std::string name = "STANDARD";  // 2

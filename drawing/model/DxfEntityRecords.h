@@ -20,13 +20,14 @@ struct DxfEntityRecord {
 };
 
 // The entity records the readers take, in the order in which they are tested.
-// An LWPOLYLINE is read into a polyline; IMAGE and WIPEOUT records are taken
-// when they are in the form this system writes (ACAD_IMAGE::IsOwnForm).
+// An LWPOLYLINE is read into a polyline and a TRACE into a solid; IMAGE and
+// WIPEOUT records are taken when they are in the form this system writes
+// (ACAD_IMAGE::IsOwnForm).
 inline constexpr DxfEntityRecord kDxfEntityRecords[] = {
     {"POINT", kAcadPoint},         {"LINE", kAcadLine},          {"CIRCLE", kAcadCircle}, {"ARC", kAcadArc},
     {"TEXT", kAcadText},           {"POLYLINE", kAcadPolyline},  {"SOLID", kAcadSolid},   {"3DFACE", kAcad3DFace},
     {"DIMENSION", kAcadDimension}, {"HATCH", kAcadHatch},        {"INSERT", kAcadInsert}, {"LWPOLYLINE", kAcadPolyline},
-    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout}};
+    {"IMAGE", kAcadImage},         {"WIPEOUT", kAcadWipeout},    {"TRACE", kAcadSolid}};
 
 // The working entity of `owner` (a DXF or an ACAD_BLOCK) for a type code, or
 // null for a code without one.

@@ -7,6 +7,7 @@
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,18 +80,19 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         EXPECT_EQ(site.DIMBLK, "");
 
         // BARE gives its arrow size alone: every other variable has the
-        // value DXF gives a left-out group, not this program's defaults.
+        // value DXF gives a left-out group (the metric defaults), not this
+        // program's defaults.
         const ACAD_DIMSTYLE& bare = dimStyleOf(drawing, "BARE");
         EXPECT_EQ(bare.DIMASZ, 3.0);
         EXPECT_EQ(bare.DIMTXSTY, "STANDARD");
-        EXPECT_EQ(bare.DIMTXT, double(0.18f));
-        EXPECT_EQ(bare.DIMEXE, double(0.18f));
-        EXPECT_EQ(bare.DIMEXO, double(0.0625f));
-        EXPECT_EQ(bare.DIMGAP, double(0.09f));
-        EXPECT_EQ(bare.DIMTAD, 0);
+        EXPECT_EQ(bare.DIMTXT, 2.5);
+        EXPECT_EQ(bare.DIMEXE, 1.25);
+        EXPECT_EQ(bare.DIMEXO, 0.625);
+        EXPECT_EQ(bare.DIMGAP, 0.625);
+        EXPECT_EQ(bare.DIMTAD, 1);
         EXPECT_EQ(bare.DIMCLRT, 0);
         EXPECT_EQ(bare.DIMTIX, 0);
-        EXPECT_EQ(bare.DIMDEC, 4);
+        EXPECT_EQ(bare.DIMDEC, 2);
         EXPECT_EQ(bare.DIMBLK, "");
         EXPECT_EQ(bare.DIMSCALE, 1.0);
 
@@ -99,8 +101,8 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         EXPECT_EQ(standard.DIMTXT, 2.5);
         EXPECT_EQ(standard.DIMEXE, 1.25);
         EXPECT_EQ(standard.DIMTAD, 1);
-        // R12 has no group for DIMDEC: DXF's 4.
-        EXPECT_EQ(standard.DIMDEC, file.r12 ? 4 : 2);
+        // R12 has no group for DIMDEC: DXF's 2.
+        EXPECT_EQ(standard.DIMDEC, 2);
 
         // TICKS has the tick block: by name in R12 ("ARCHTICK", drawn by
         // the block "_ARCHTICK"), by the handle of its block record later.
@@ -111,6 +113,52 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         EXPECT_LT(drawing.FindStyleIndex("STANDARD"), 0);
         ASSERT_GE(drawing.FindStyleIndex("Narrow"), 0);
         EXPECT_EQ(drawing.styles[std::size_t(drawing.FindStyleIndex("Narrow"))].widthFactor, double(0.7f));
+    }
+}
+
+TEST_F(DxfTest, DimensionStyleVariablesAFileLeavesOutAreAsEzdxfTakesThem) {
+    // BARE keeps its name, flags and arrow size alone: each variable it
+    // leaves out has the value ezdxf gives it, in every form.
+    struct Variable {
+        const char* name;
+        double ACAD_DIMSTYLE::*real;
+        int32_t ACAD_DIMSTYLE::*integer;
+    };
+    using S = ACAD_DIMSTYLE;
+    const Variable variables[] = {
+        {"dimscale", &S::DIMSCALE, nullptr}, {"dimasz", &S::DIMASZ, nullptr},   {"dimexo", &S::DIMEXO, nullptr},
+        {"dimdli", &S::DIMDLI, nullptr},     {"dimexe", &S::DIMEXE, nullptr},   {"dimrnd", &S::DIMRND, nullptr},
+        {"dimdle", &S::DIMDLE, nullptr},     {"dimtp", &S::DIMTP, nullptr},     {"dimtm", &S::DIMTM, nullptr},
+        {"dimtxt", &S::DIMTXT, nullptr},     {"dimcen", &S::DIMCEN, nullptr},   {"dimtsz", &S::DIMTSZ, nullptr},
+        {"dimaltf", &S::DIMALTF, nullptr},   {"dimlfac", &S::DIMLFAC, nullptr}, {"dimtvp", &S::DIMTVP, nullptr},
+        {"dimtfac", &S::DIMTFAC, nullptr},   {"dimgap", &S::DIMGAP, nullptr},   {"dimtol", nullptr, &S::DIMTOL},
+        {"dimlim", nullptr, &S::DIMLIM},     {"dimtih", nullptr, &S::DIMTIH},   {"dimtoh", nullptr, &S::DIMTOH},
+        {"dimse1", nullptr, &S::DIMSE1},     {"dimse2", nullptr, &S::DIMSE2},   {"dimtad", nullptr, &S::DIMTAD},
+        {"dimzin", nullptr, &S::DIMZIN},     {"dimalt", nullptr, &S::DIMALT},   {"dimaltd", nullptr, &S::DIMALTD},
+        {"dimtofl", nullptr, &S::DIMTOFL},   {"dimsah", nullptr, &S::DIMSAH},   {"dimtix", nullptr, &S::DIMTIX},
+        {"dimsoxd", nullptr, &S::DIMSOXD},   {"dimclrd", nullptr, &S::DIMCLRD}, {"dimclre", nullptr, &S::DIMCLRE},
+        {"dimclrt", nullptr, &S::DIMCLRT},   {"dimdec", nullptr, &S::DIMDEC},   {"dimtdec", nullptr, &S::DIMTDEC},
+        {"dimaltu", nullptr, &S::DIMALTU},   {"dimalttd", nullptr, &S::DIMALTTD}, {"dimaunit", nullptr, &S::DIMAUNIT},
+        {"dimjust", nullptr, &S::DIMJUST},   {"dimsd1", nullptr, &S::DIMSD1},   {"dimsd2", nullptr, &S::DIMSD2},
+        {"dimtolj", nullptr, &S::DIMTOLJ},   {"dimtzin", nullptr, &S::DIMTZIN}, {"dimaltz", nullptr, &S::DIMALTZ},
+        {"dimalttz", nullptr, &S::DIMALTTZ}, {"dimupt", nullptr, &S::DIMUPT},
+    };
+    std::vector<std::string> names;
+    for (const Variable& v : variables) names.emplace_back(v.name);
+    for (const DimensionFile& file : kDimensionFiles) {
+        SCOPED_TRACE(file.name);
+        const auto wanted = ezdxfDimStyleValues(dataFile(file.name), "BARE", names);
+        if (!wanted) GTEST_SKIP() << "ezdxf is not installed";
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(dataFile(file.name).c_str()), 1);
+        const ACAD_DIMSTYLE& bare = dimStyleOf(drawing, "BARE");
+        for (const Variable& v : variables) {
+            SCOPED_TRACE(v.name);
+            ASSERT_EQ(wanted->count(v.name), 1u);
+            const double ours = v.real != nullptr ? bare.*v.real : double(bare.*v.integer);
+            EXPECT_NEAR(ours, wanted->at(v.name), 1e-7);
+        }
     }
 }
 
@@ -175,7 +223,7 @@ TEST_F(DxfTest, DimensionsMadeWithTheStylesOfOtherProgramsFilesAreBuilt) {
         bool ticks;
     };
     const Case cases[] = {{"SITE", 3.5, 3, false},
-                          {"BARE", double(0.18f), 0, false},
+                          {"BARE", 2.5, 0, false},
                           {"Standard", 2.5, 0, false},
                           {"TICKS", 2.5, 0, true}};
     for (const DimensionFile& file : kDimensionFiles) {
@@ -262,9 +310,9 @@ TEST_F(DxfTest, DrawingsOfOtherProgramsSaveTheirDimensionsAndStylesAsRead) {
             back.NewDxf();
             ASSERT_EQ(back.ReadDxfFile(path.string().c_str()), 1);
             const ACAD_DIMSTYLE& bare = dimStyleOf(back, "BARE");
-            EXPECT_EQ(bare.DIMTXT, double(0.18f));
-            EXPECT_EQ(bare.DIMTAD, 0);
-            EXPECT_EQ(bare.DIMEXE, double(0.18f));
+            EXPECT_EQ(bare.DIMTXT, 2.5);
+            EXPECT_EQ(bare.DIMTAD, 1);
+            EXPECT_EQ(bare.DIMEXE, 1.25);
             // STANDARD is saved as the handle of the file's Standard.
             EXPECT_EQ(dimStyleOf(back, "SITE").DIMTXSTY, r12 ? "STANDARD" : file.r12 ? "Standard" : "Narrow");
             EXPECT_EQ(dimStyleOf(back, "TICKS").DIMBLK, "_ARCHTICK");
@@ -323,6 +371,362 @@ TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
     ASSERT_NE(addRotated(drawing, "NONE"), nullptr);
     EXPECT_EQ(drawing.blocks.size(), 3u);
     EXPECT_NE(Notes().find("NONE"), std::string::npos);
+}
+
+// ---- radius and diameter dimensions, overrides and traces of other programs ----------
+
+// radial_dimensions_r12.dxf and radial_dimensions_r2000.dxf
+// (make_radial_dimension_files.py in the data folder): two radius
+// dimensions, the first with DSTYLE overrides, a diameter dimension and a
+// trace.
+const DimensionFile kRadialFiles[] = {{"radial_dimensions_r12.dxf", true}, {"radial_dimensions_r2000.dxf", false}};
+
+// What a radius or diameter dimension of those files is, in this program's
+// points.
+struct RadialDimension {
+    int kind;
+    DxfPoint3 centre;    // point15
+    DxfPoint3 onCurve;   // point14
+    DxfPoint3 opposite;  // point10 (the centre for a radius)
+    DxfPoint3 textAt;    // point11
+    double angle;        // the direction from the centre to the point on the curve
+};
+
+const double kRoot = 3.5355339059327373;  // 5 cos 45
+const RadialDimension kRadial[] = {
+    {4, {30, 0, 0}, {30 + kRoot, kRoot, 0}, {30, 0, 0}, {45.026019100214135, 15.026019100214134, 0}, 45},
+    {4, {10, 10, 0}, {8.5, 12.598076211353316, 0}, {10, 10, 0}, {7.5625, 14.221873843449139, 0}, 120},
+    {3, {50, 0, 0}, {46.53589838486224, -2, 0}, {53.46410161513776, 2, 0}, {44.91210075276642, -2.937499999999999, 0},
+     210},
+};
+
+void expectPoint(const DxfPoint3& p, const DxfPoint3& wanted, double tolerance, const char* what) {
+    EXPECT_NEAR(p.x, wanted.x, tolerance) << what;
+    EXPECT_NEAR(p.y, wanted.y, tolerance) << what;
+    EXPECT_NEAR(p.z, wanted.z, tolerance) << what;
+}
+
+// The drawing's radius and diameter dimensions hold the points the file
+// gives, each where this program keeps it (within `tolerance`), and the
+// first one the overrides its file gives (R12 has no group for DIMJUST:
+// `noJust`).
+void expectRadialDimensions(const DXF& drawing, bool noJust, double tolerance) {
+    std::vector<const ACAD_DIMENSION*> dims;
+    for (const ACAD_DIMENSION* dim : dimensionsOf(drawing))
+        if (dim->Kind() == 3 || dim->Kind() == 4) dims.push_back(dim);
+    ASSERT_EQ(dims.size(), std::size(kRadial));
+    for (std::size_t i = 0; i < dims.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ACAD_DIMENSION& dim = *dims[i];
+        const RadialDimension& wanted = kRadial[i];
+        EXPECT_EQ(dim.Kind(), wanted.kind);
+        EXPECT_TRUE(dim.dxfPointForm);
+        expectPoint(dim.point15, wanted.centre, tolerance, "centre");
+        expectPoint(dim.point14, wanted.onCurve, tolerance, "point on the curve");
+        expectPoint(dim.point10, wanted.opposite, tolerance, "point 10");
+        expectPoint(dim.point11, wanted.textAt, tolerance, "text");
+        EXPECT_NEAR(dim.angle, wanted.angle, tolerance > 1e-3 ? 0.2 : 1e-4);
+    }
+    const ACAD_DIMENSION& first = *dims[0];
+    EXPECT_EQ(first.dimScale, 2.0);
+    EXPECT_EQ(first.lengthFactor, 0.5);
+    EXPECT_EQ(first.dimTad, 0);
+    EXPECT_EQ(first.dimJust, noJust ? 0 : 2);
+    EXPECT_EQ(first.dimFit, 3);
+    EXPECT_EQ(first.textPosition, "TC");
+    for (const ACAD_DIMENSION* other : {dims[1], dims[2]}) {
+        EXPECT_EQ(other->dimScale, 1.0);
+        EXPECT_EQ(other->lengthFactor, 1.0);
+        EXPECT_EQ(other->dimTad, 1);
+        EXPECT_EQ(other->acadOverrides, 0u);
+    }
+}
+
+TEST_F(DxfTest, RadiusAndDiameterDimensionsOfOtherProgramsKeepTheirPoints) {
+    // DXF gives a radius dimension's centre in 10 and its point on the
+    // circle in 15, a diameter's two ends in 15 and 10: they are read into
+    // the centre (15), the point on the curve (14) and the direction of
+    // the line from one to the other, and the text point stays.
+    for (const DimensionFile& file : kRadialFiles) {
+        SCOPED_TRACE(file.name);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(dataFile(file.name).c_str()), 1);
+        expectRadialDimensions(drawing, file.r12, 1e-5);
+    }
+}
+
+TEST_F(DxfTest, MergedRadiusDimensionsOfOtherProgramsAreBuiltAboutTheirCentre) {
+    // Merged into a new drawing, as it is and turned by 90 degrees about
+    // the origin and moved by (10, 0): each radius dimension's block is
+    // built from its centre to its point on the circle, its arrow and text
+    // of the style's sizes times the scale its overrides give (2 for the
+    // first); the diameter has no builder and gets no block.
+    struct Case {
+        double dx, angle;
+    };
+    const Case cases[] = {{0, 0}, {10, 90}};
+    for (const DimensionFile& file : kRadialFiles) {
+        DXF source;
+        source.NewDxf();
+        ASSERT_EQ(source.ReadDxfFile(dataFile(file.name).c_str()), 1);
+        const ACAD_DIMSTYLE& standard = dimStyleOf(source, "Standard");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(file.name) + " turned by " + std::to_string(c.angle));
+            DXF target;
+            target.NewDxf();
+            ASSERT_EQ(target.MergeDrawingAt(source, c.dx, 0, c.angle, 0, 0), 1);
+            const double a = c.angle * 3.141592653589793 / 180.0;
+            auto placed = [&](const DxfPoint3& p) {
+                return DxfPoint3{p.x * std::cos(a) - p.y * std::sin(a) + c.dx, p.x * std::sin(a) + p.y * std::cos(a), 0};
+            };
+            std::vector<const ACAD_DIMENSION*> dims;
+            for (const ACAD_DIMENSION* dim : dimensionsOf(target))
+                if (dim->Kind() == 3 || dim->Kind() == 4) dims.push_back(dim);
+            ASSERT_EQ(dims.size(), std::size(kRadial));
+            for (std::size_t i = 0; i < dims.size(); ++i) {
+                SCOPED_TRACE(i);
+                const RadialDimension& wanted = kRadial[i];
+                const ACAD_BLOCK* block = target.FindBlockByName(dims[i]->blockName.c_str());
+                if (wanted.kind == 3) {
+                    EXPECT_EQ(block, nullptr);
+                    expectPoint(dims[i]->point15, placed(wanted.centre), 1e-4, "diameter's centre");
+                    continue;
+                }
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(typesOf(*block),
+                          (std::vector<int>{kAcadLine, kAcadText, kAcadSolid, kAcadLine, kAcadLine, kAcadLine}));
+                const auto& line = static_cast<const ACAD_LINE&>(*block->entities[0]);
+                expectPoint(line.start, placed(wanted.centre), 1e-4, "line start");
+                expectPoint(line.end, placed(wanted.onCurve), 1e-4, "line end");
+                // The arrow's tip is on the circle, its base one arrow
+                // length nearer the centre.
+                const double scale = i == 0 ? 2.0 : 1.0;
+                const auto& arrow = static_cast<const ACAD_SOLID&>(*block->entities[2]);
+                expectPoint(arrow.corners[0], placed(wanted.onCurve), 1e-4, "arrow tip");
+                const double baseX = (arrow.corners[1].x + arrow.corners[2].x) / 2;
+                const double baseY = (arrow.corners[1].y + arrow.corners[2].y) / 2;
+                EXPECT_NEAR(std::hypot(baseX - arrow.corners[0].x, baseY - arrow.corners[0].y),
+                            standard.DIMASZ * scale, 1e-4);
+                EXPECT_NEAR(static_cast<const ACAD_TEXT&>(*block->entities[1]).height, standard.DIMTXT * scale, 1e-5);
+            }
+        }
+    }
+}
+
+TEST_F(DxfTest, RadiusDimensionsAndOverridesOfOtherProgramsSaveAsRead) {
+    // Saved in either form: the radius and diameter dimensions of another
+    // program's file are written with DXF's points (15 on the curve, 10 the
+    // centre or the opposite end) and their overrides in an "ACAD" DSTYLE
+    // group, without this program's RKDIMSTY group, which would make them
+    // read back in this program's form. This program reads the saves as it
+    // read the file, and so does ezdxf. A radius dimension this program
+    // made keeps its own form.
+    TestFolder out;
+    std::vector<std::filesystem::path> originals, saves;
+    for (const DimensionFile& file : kRadialFiles) {
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(dataFile(file.name).c_str()), 1);
+        for (bool r12 : {true, false}) {
+            SCOPED_TRACE(std::string(file.name) + (r12 ? " as R12" : " as R2000"));
+            const std::filesystem::path path = out.path() / (std::string(r12 ? "r12_" : "r2000_") + file.name);
+            ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.string().c_str(), 1) : drawing.SaveDxfR2000(path.string().c_str()),
+                      1);
+            originals.push_back(dataFile(file.name));
+            saves.push_back(path);
+            const std::string text = lf(ReadBytes(path));
+            EXPECT_FALSE(Contains(text, "1001\nRKDIMSTY\n"));
+            EXPECT_TRUE(Contains(text, Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "40", "1040",
+                                              "2.000000", "1070", "144", "1040", "0.500000"})));
+            DXF back;
+            back.NewDxf();
+            ASSERT_EQ(back.ReadDxfFile(path.string().c_str()), 1);
+            // The R12 form keeps two decimals.
+            expectRadialDimensions(back, r12 || file.r12, r12 ? 0.006 : 1e-5);
+        }
+    }
+
+    // A radius dimension made here: its centre in 15 and its point on the
+    // circle in 14, this program's group and no other.
+    DXF own;
+    own.NewDxf();
+    own.AddDimStyle("R", 0, 1, 1, 0.5, 1, 2, "STANDARD", 2, "", 1, 1, 0, 2);
+    ASSERT_NE(own.AddDimension("R", 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, "R5", 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 53.13, 1,
+                               1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    const std::filesystem::path ownPath = out.path() / "own.dxf";
+    ASSERT_EQ(own.SaveDxfR12(ownPath.string().c_str(), 1), 1);
+    const std::string ownText = lf(ReadBytes(ownPath));
+    EXPECT_TRUE(Contains(ownText, "1001\nRKDIMSTY\n"));
+    EXPECT_FALSE(Contains(ownText, "1001\nACAD\n"));
+    DXF ownBack;
+    ownBack.NewDxf();
+    ASSERT_EQ(ownBack.ReadDxfFile(ownPath.string().c_str()), 1);
+    const std::vector<const ACAD_DIMENSION*> ownDims = dimensionsOf(ownBack);
+    ASSERT_EQ(ownDims.size(), 1u);
+    EXPECT_FALSE(ownDims[0]->dxfPointForm);
+    expectPoint(ownDims[0]->point15, {0, 0, 0}, 0, "own centre");
+    expectPoint(ownDims[0]->point14, {3, 4, 0}, 0, "own point on the circle");
+
+    const auto original = ezdxfRadialDimensions(originals);
+    if (!original) GTEST_SKIP() << "ezdxf is not installed";
+    const auto saved = ezdxfRadialDimensions(saves);
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(original->size(), saves.size() * std::size(kRadial));
+    // What ezdxf reads of the saves is what it reads of the files, apart
+    // from DXF's variables that are the style's here (DIMASZ, DIMTXT) and
+    // DIMJUST, which R12 has no group for.
+    auto held = [](std::string line, bool r12) {
+        for (const char* dropped : {" dimasz=1.50", " dimtxt=3.00", " dimjust=2"}) {
+            if (!r12 && std::string(dropped) == " dimjust=2") continue;
+            const std::size_t at = line.find(dropped);
+            if (at != std::string::npos) line.erase(at, std::string(dropped).size());
+        }
+        return line;
+    };
+    ASSERT_EQ(saved->size(), original->size());
+    for (std::size_t i = 0; i < saved->size(); ++i) {
+        const bool r12 = (i / std::size(kRadial)) % 2 == 0;
+        EXPECT_EQ((*saved)[i], held((*original)[i], r12)) << saves[i / std::size(kRadial)];
+    }
+}
+
+TEST_F(DxfTest, DimensionOverrideGroupsOfOtherProgramsAreReadSafely) {
+    // DXF's DSTYLE group names each variable by its group code, with or
+    // without blanks, and gives reals under 1040 and integers under 1070.
+    // A group cut short by the record's end, a variable without its value
+    // or one the dimension does not hold leaves the rest as it is. A
+    // record with this program's group besides is in this program's form.
+    const std::string head = Lines({"  0", "DIMENSION", "  8", "0", "  2", "*D7", " 10", "1", " 20", "2", " 70", "4",
+                                    "100", "AcDbRadialDimension", " 15", "4", " 25", "6"});
+    struct Case {
+        const char* name;
+        std::string groups;
+        double scale, lengthFactor;
+        int32_t just, tad;
+        uint32_t overrides;
+        bool dxfForm;
+    };
+    using D = ACAD_DIMENSION;
+    const Case cases[] = {
+        {"every held variable", Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "    40", "1040", "3.5",
+                                       "1070", "144", "1040", "0.25", "1070", "280", "1070", "1", "1070", "77", "1070",
+                                       "0", "1070", "41", "1040", "9", "1070", "3", "1000", "mm", "1002", "}"}),
+         3.5, 0.25, 1, 0, D::kOverrideScale | D::kOverrideLengthFactor | D::kOverrideJust | D::kOverrideTad, true},
+        {"cut short by the record's end", Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "40", "1040",
+                                                 "1.5", "1070", "77"}),
+         1.5, 1.0, 0, 1, D::kOverrideScale, true},
+        {"a variable without its value", Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "144", "1002",
+                                                "}", "1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "40",
+                                                "1040", "4", "1002", "}"}),
+         4.0, 1.0, 0, 1, D::kOverrideScale, true},
+        {"another application's DSTYLE text", Lines({"1001", "OTHERAPP", "1000", "DSTYLE", "1002", "{", "1070", " 40",
+                                                     "1040", "5", "1002", "}"}),
+         5.0, 1.0, 0, 1, 0, false},
+        {"this program's group besides", Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "40", "1040",
+                                                "6", "1002", "}", "1001", "RKDIMSTY", "1000", "DSTYLE", "1002", "{",
+                                                "1070", "144", "1040", "0.75", "1002", "}"}),
+         6.0, 0.75, 0, 1, D::kOverrideScale, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfReader in(head + c.groups + Lines({"  0", "LINE"}));
+        ACAD_DIMENSION dim;
+        ASSERT_EQ(dim.ReadDxf(in), 1);
+        EXPECT_EQ(dim.dimScale, c.scale);
+        EXPECT_EQ(dim.lengthFactor, c.lengthFactor);
+        EXPECT_EQ(dim.dimJust, c.just);
+        EXPECT_EQ(dim.dimTad, c.tad);
+        EXPECT_EQ(dim.dimFit, 3);
+        EXPECT_EQ(dim.acadOverrides, c.overrides);
+        EXPECT_EQ(dim.dxfPointForm, c.dxfForm);
+        // Another program's form: 10 the centre, 15 on the circle.
+        expectPoint(dim.point15, c.dxfForm ? DxfPoint3{1, 2, 0} : DxfPoint3{4, 6, 0}, 0, "15");
+        expectPoint(dim.point14, c.dxfForm ? DxfPoint3{4, 6, 0} : DxfPoint3{}, 0, "14");
+        if (c.dxfForm) {
+            EXPECT_NEAR(dim.angle, 53.130102, 1e-4);
+        }
+        int32_t code = 0;
+        std::string_view value;
+        ASSERT_TRUE(in.ReadPair(code, value));
+        EXPECT_EQ(value, "LINE");
+        // Written back, the overrides read again as they were.
+        DxfReader again(R2000Of(dim) + Lines({"  0", "LINE"}));
+        ACAD_DIMENSION back;
+        ASSERT_EQ(back.ReadDxf(again), 1);
+        EXPECT_EQ(back.dimScale, c.scale);
+        EXPECT_EQ(back.lengthFactor, c.lengthFactor);
+        EXPECT_EQ(back.dimJust, c.just);
+        EXPECT_EQ(back.dimTad, c.tad);
+        EXPECT_EQ(back.dxfPointForm, c.dxfForm);
+        expectPoint(back.point15, dim.point15, 0, "15 again");
+        expectPoint(back.point14, c.dxfForm ? dim.point14 : DxfPoint3{}, 0, "14 again");
+    }
+
+    // Another program's dimension without overrides writes none; one that
+    // a scaled merge gave a scale writes it, in both forms.
+    DxfReader plain(head + Lines({"  0", "LINE"}));
+    ACAD_DIMENSION dim;
+    ASSERT_EQ(dim.ReadDxf(plain), 1);
+    EXPECT_TRUE(dim.dxfPointForm);
+    EXPECT_FALSE(Contains(R2000Of(dim), "DSTYLE"));
+    EXPECT_FALSE(Contains(R12Of(dim), "DSTYLE"));
+    const double scale[9] = {2, 0, 0, 0, 2, 0, 0, 0, 1};
+    dim.TransformD(nullptr, nullptr, scale);
+    for (const std::string& written : {R12Of(dim), R2000Of(dim)}) {
+        DxfReader again(written + Lines({"  0", "LINE"}));
+        ACAD_DIMENSION back;
+        ASSERT_EQ(back.ReadDxf(again), 1);
+        EXPECT_EQ(back.dimScale, 2.0);
+        EXPECT_EQ(back.acadOverrides, ACAD_DIMENSION::kOverrideScale);
+        expectPoint(back.point15, {2, 4, 0}, 0, "scaled centre");
+        expectPoint(back.point14, {8, 12, 0}, 0, "scaled point on the circle");
+    }
+}
+
+TEST_F(DxfTest, TracesAreReadAsSolids) {
+    // A TRACE has a SOLID's groups: the files' trace is a solid of its four
+    // corners, and one in a block and one in a mirrored plane are read
+    // alike; saves write it as a SOLID.
+    for (const DimensionFile& file : kRadialFiles) {
+        SCOPED_TRACE(file.name);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(dataFile(file.name).c_str()), 1);
+        const ACAD_SOLID* trace = nullptr;
+        for (const auto& entity : drawing.entities)
+            if (entity->GetType() == kAcadSolid) trace = static_cast<const ACAD_SOLID*>(entity.get());
+        ASSERT_NE(trace, nullptr);
+        const DxfPoint3 corners[] = {{0, 20, 0}, {4, 20, 0}, {0, 22, 0}, {4, 22, 0}};
+        for (int i = 0; i < 4; ++i) expectPoint(trace->corners[i], corners[i], 0, "corner");
+        EXPECT_TRUE(drawing.skippedEntities.find("TRACE") == drawing.skippedEntities.end());
+    }
+    const std::string mirrored = Lines({"  0", "TRACE", "  8", "0", " 62", "5", " 10", "1", " 20", "2", " 11", "3",
+                                        " 21", "2", " 12", "1", " 22", "4", " 13", "3", " 23", "4", "210", "0", "220",
+                                        "0", "230", "-1", "  0", "LINE"});
+    DxfReader in(mirrored);
+    ACAD_SOLID solid;
+    ASSERT_EQ(solid.ReadDxf(in), 1);
+    EXPECT_EQ(solid.color, 5);
+    expectPoint(solid.corners[0], {-1, 2, 0}, 0, "mirrored corner");
+    expectPoint(solid.corners[3], {-3, 4, 0}, 0, "mirrored corner");
+    EXPECT_TRUE(R12Of(solid).starts_with(Lines({"  0", "SOLID"})));
+    DxfReader notOne(Lines({"  0", "LINE"}));
+    EXPECT_EQ(solid.ReadDxf(notOne), 0);
+
+    const std::string file = Lines({"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  8", "0", "  2", "B", " 70",
+                                    "0", " 10", "0", " 20", "0", "  0", "TRACE", "  8", "0", " 10", "0", " 20", "0",
+                                    " 11", "1", " 21", "0", " 12", "0", " 22", "1", " 13", "1", " 23", "1", "  0",
+                                    "ENDBLK", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES", "  0", "INSERT",
+                                    "  8", "0", "  2", "B", " 10", "5", " 20", "5", "  0", "ENDSEC", "  0", "EOF"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, file), 1);
+    const ACAD_BLOCK* block = drawing.FindBlockByName("B");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(typesOf(*block), std::vector<int>{kAcadSolid});
+    EXPECT_TRUE(drawing.skippedEntities.empty());
 }
 
 }  // namespace foreign_dimensions

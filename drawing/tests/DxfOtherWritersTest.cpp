@@ -1139,9 +1139,9 @@ TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
 TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
     // ezdxf's files of every entity kind it writes (make_entity_files.py in
     // the data folder), with its full tables. The kinds the drawing holds
-    // are read (light-weight polylines as polylines, the array reference as
-    // its six copies); the others, the attributes, the trace and the paper
-    // space's line are left out and said so once. Saved in either form,
+    // are read (light-weight polylines as polylines, the trace as a solid,
+    // the array reference as its six copies); the others, the attributes
+    // and the paper space's line are left out and said so once. Saved in either form,
     // the drawing reads back alike and ezdxf can read and write the saves.
     struct Case {
         const char* file;
@@ -1149,7 +1149,7 @@ TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
         std::string leftOut;
     };
     const std::map<int, int> r12Kinds{{kAcadPoint, 1}, {kAcadLine, 1},     {kAcadText, 1},   {kAcadCircle, 1},
-                                      {kAcadArc, 1},   {kAcadPolyline, 4}, {kAcadSolid, 1},  {kAcad3DFace, 1},
+                                      {kAcadArc, 1},   {kAcadPolyline, 4}, {kAcadSolid, 2},  {kAcad3DFace, 1},
                                       {kAcadInsert, 7}};
     auto laterKinds = [&](int hatches) {
         std::map<int, int> kinds = r12Kinds;
@@ -1162,10 +1162,10 @@ TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
         "跳过了 1 个 3DSOLID 实体、1 个 ARC_DIMENSION 实体、1 个 ATTDEF 实体、1 个 ATTRIB 实体、1 个 BODY 实体、"
         "1 个 ELLIPSE 实体、";
     const Case cases[] = {
-        {"entities_r12.dxf", r12Kinds, "跳过了 1 个 ATTDEF 实体、1 个 ATTRIB 实体、1 个 TRACE 实体、1 个 图纸空间 实体 !"},
-        {"entities_r2000.dxf", laterKinds(3), later + "1 个 IMAGE 实体、1 个 LEADER 实体、另外 13 种共 15 个实体 !"},
-        {"entities_r2007.dxf", laterKinds(4), later + "1 个 HELIX 实体、1 个 IMAGE 实体、另外 14 种共 16 个实体 !"},
-        {"entities_r2018.dxf", laterKinds(4), later + "1 个 HELIX 实体、1 个 IMAGE 实体、另外 14 种共 16 个实体 !"},
+        {"entities_r12.dxf", r12Kinds, "跳过了 1 个 ATTDEF 实体、1 个 ATTRIB 实体、1 个 图纸空间 实体 !"},
+        {"entities_r2000.dxf", laterKinds(3), later + "1 个 IMAGE 实体、1 个 LEADER 实体、另外 12 种共 14 个实体 !"},
+        {"entities_r2007.dxf", laterKinds(4), later + "1 个 HELIX 实体、1 个 IMAGE 实体、另外 13 种共 15 个实体 !"},
+        {"entities_r2018.dxf", laterKinds(4), later + "1 个 HELIX 实体、1 个 IMAGE 实体、另外 13 种共 15 个实体 !"},
     };
     TestFolder out;
     std::vector<std::filesystem::path> saved;

@@ -488,8 +488,9 @@ TEST_F(DxfTest, OwnImagesAndWipeoutsReadBackAndOthersAreCounted) {
 TEST_F(DxfTest, DamagedCopiesOfRealFilesAreReadSafely) {
     std::vector<fs::path> files = dxfFixtureFiles();
     if (files.empty()) GTEST_SKIP() << "no DXF fixtures";
-    files.push_back(dataFile("new_drawing_r12.dxf"));
-    files.push_back(dataFile("new_drawing_r2000.dxf"));
+    for (const char* name : {"new_drawing_r12.dxf", "new_drawing_r2000.dxf", "radial_dimensions_r12.dxf",
+                             "radial_dimensions_r2000.dxf"})
+        files.push_back(dataFile(name));
     TestFolder out;
     ShowPrompt(-8888, "FALSE");
     std::mt19937 random(fuzzSeed(110));

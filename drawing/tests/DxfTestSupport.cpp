@@ -167,6 +167,69 @@ std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::fil
     return rejected;
 }
 
+std::optional<std::vector<std::string>> ezdxfRadialDimensions(const std::vector<std::filesystem::path>& files) {
+    static const char kScript[] =
+        "import sys\n"
+        "try:\n"
+        "    import ezdxf\n"
+        "    from ezdxf.entities import DimStyleOverride\n"
+        "except ImportError:\n"
+        "    sys.exit(77)\n"
+        "def value(v):\n"
+        "    return '%.2f' % v if isinstance(v, float) else str(v)\n"
+        "with open(sys.argv[1], 'w') as out:\n"
+        "    for path in sys.argv[2:]:\n"
+        "        try:\n"
+        "            doc = ezdxf.readfile(path)\n"
+        "        except Exception as error:\n"
+        "            out.write('%s: %s\\n' % (path, error))\n"
+        "            continue\n"
+        "        for dim in doc.modelspace().query('DIMENSION'):\n"
+        "            if dim.dimtype not in (3, 4):\n"
+        "                continue\n"
+        "            p10, p15, p11 = dim.dxf.defpoint, dim.dxf.defpoint4, dim.dxf.text_midpoint\n"
+        "            line = '%d %.2f %.2f %.2f %.2f %.2f %.2f' % (dim.dimtype, p10.x, p10.y, p15.x, p15.y, p11.x, p11.y)\n"
+        "            overrides = DimStyleOverride(dim).dimstyle_attribs\n"
+        "            for name in sorted(overrides):\n"
+        "                line += ' %s=%s' % (name, value(overrides[name]))\n"
+        "            out.write(line + '\\n')\n";
+    const EzdxfRun run = runEzdxfScript(kScript, files);
+    if (!run.installed) return std::nullopt;
+    std::vector<std::string> lines;
+    if (!run.ended) lines.push_back("ezdxf did not run to its end");
+    std::istringstream text(run.result);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::filesystem::path& file,
+                                                                 const std::string& style,
+                                                                 const std::vector<std::string>& names) {
+    static const char kScript[] =
+        "import sys\n"
+        "try:\n"
+        "    import ezdxf\n"
+        "except ImportError:\n"
+        "    sys.exit(77)\n"
+        "doc = ezdxf.readfile(sys.argv[2])\n"
+        "record = doc.dimstyles.get(sys.argv[3])\n"
+        "with open(sys.argv[1], 'w') as out:\n"
+        "    for name in sys.argv[4:]:\n"
+        "        value = getattr(record.dxf, name)\n"
+        "        if value is not None:\n"
+        "            out.write('%s %r\\n' % (name, float(value)))\n";
+    std::vector<std::filesystem::path> arguments = {file, style};
+    for (const std::string& name : names) arguments.emplace_back(name);
+    const EzdxfRun run = runEzdxfScript(kScript, arguments);
+    if (!run.installed || !run.ended) return std::nullopt;
+    std::map<std::string, double> values;
+    std::istringstream lines(run.result);
+    std::string name;
+    double value = 0.0;
+    while (lines >> name >> value) values[name] = value;
+    return values;
+}
+
 std::string lf(std::string text) {
     std::erase(text, '\r');
     return text;

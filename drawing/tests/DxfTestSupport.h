@@ -94,6 +94,21 @@ int ezdxfCheck(const std::filesystem::path& file);
 std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files,
                                                       bool resave = false);
 
+// What ezdxf reads of each radius (4) and diameter (3) dimension of each
+// file, one line per dimension in file order: "kind x10 y10 x15 y15 x11 y11"
+// ("%.2f"), then each override of the dimension's extended data as
+// " name=value" in name order; a line "file: error" when a file cannot be
+// read. Nothing when ezdxf is not installed.
+std::optional<std::vector<std::string>> ezdxfRadialDimensions(const std::vector<std::filesystem::path>& files);
+
+// The values ezdxf gives the variables `names` (its attribute names,
+// "dimtxt") of the dimension style `style` of `file`, those the record leaves
+// out included; a name ezdxf gives no value is missing. Nothing when ezdxf
+// is not installed or cannot read the file.
+std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::filesystem::path& file,
+                                                                 const std::string& style,
+                                                                 const std::vector<std::string>& names);
+
 // The text with its carriage returns removed.
 std::string lf(std::string text);
 

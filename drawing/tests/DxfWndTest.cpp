@@ -856,8 +856,8 @@ TEST_F(CDxfWndSave, DimensionsOfOtherProgramsAreShownAndSavedWithTheirStyles) {
         ASSERT_GE(site, 0);
         ASSERT_GE(bare, 0);
         EXPECT_EQ(back.dimStyles[std::size_t(site)].DIMTXSTY, r12 ? "Standard" : "Narrow");
-        EXPECT_EQ(back.dimStyles[std::size_t(bare)].DIMTXT, double(0.18f));
-        EXPECT_EQ(back.dimStyles[std::size_t(bare)].DIMTAD, 0);
+        EXPECT_EQ(back.dimStyles[std::size_t(bare)].DIMTXT, 2.5);
+        EXPECT_EQ(back.dimStyles[std::size_t(bare)].DIMTAD, 1);
         wnd.m_pDxf = &back;
         wnd.OnCommand(drawing::ID_DXF_FULL);
         const QImage reread = wnd.grab().toImage();
