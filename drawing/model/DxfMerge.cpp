@@ -42,6 +42,26 @@ int transformEntity(ACAD_ENTITY& entity, const M* offset, const M* rotation, con
         return entity.TransformF(rotation, offset, scale);
 }
 
+// Gives a merged dimension that no builder draws (a diameter, two-line
+// angular or ordinate dimension, or one whose block cannot be built) the
+// block it had in the source, under its new name and moved as the entities
+// are: a dimension's block is drawn at the origin, so its entities lie where
+// the drawing's do. Without it the merged dimension would not be drawn.
+template <class M>
+void copySourceDimensionBlock(DXF& target, const DXF& source, const std::string& sourceName,
+                              const ACAD_DIMENSION& dim, const M* offset, const M* rotation, const M* scale) {
+    const ACAD_BLOCK* from = source.FindBlockByName(sourceName.c_str());
+    if (from == nullptr || from->entities.empty()) return;
+    auto block = std::make_unique<ACAD_BLOCK>();
+    block->CopyFrom(*from);
+    block->name = dim.blockName;
+    for (auto& entity : block->entities) {
+        entity->owner = &target;
+        transformEntity(*entity, offset, rotation, scale);
+    }
+    target.blocks.push_back(std::move(block));
+}
+
 }  // namespace
 
 template <class M>
@@ -83,11 +103,13 @@ static int mergeDrawing(DXF& target, const DXF& source, const M* offset, const M
         transformEntity(*copy, offset, rotation, scale);
         if (type == kAcadDimension) {
             auto& dim = static_cast<ACAD_DIMENSION&>(*copy);
+            const std::string sourceName = dim.blockName;
             ++target.dimBlockCount;
             char name[32];
             std::snprintf(name, sizeof name, "*D%d", target.dimBlockCount);
             dim.blockName = name;
-            BuildDimensionBlock(target, dim);
+            if (BuildDimensionBlock(target, dim) == 0)
+                copySourceDimensionBlock(target, source, sourceName, dim, offset, rotation, scale);
         }
         target.entities.push_back(std::move(copy));
     }

@@ -258,7 +258,7 @@ TEST_F(DxfTest, DimensionsMadeWithTheStylesOfOtherProgramsFilesAreBuilt) {
 }
 
 TEST_F(DxfTest, DrawingsOfOtherProgramsMergeWithTheirDimensionsBuilt) {
-    // Merged into a new drawing, the rotated, aligned and angular
+    // Merged into a new drawing, the rotated, aligned, radius and angular
     // dimensions of the file get blocks built in the target with the file's
     // styles, which the merge copies.
     for (const DimensionFile& file : kDimensionFiles) {
@@ -272,17 +272,29 @@ TEST_F(DxfTest, DrawingsOfOtherProgramsMergeWithTheirDimensionsBuilt) {
         ASSERT_EQ(target.MergeDrawing(source, nullptr, nullptr, nullptr), 1);
         ASSERT_GE(target.FindDimStyleIndex("SITE"), 0);
         EXPECT_EQ(dimStyleOf(target, "SITE").DIMTXSTY, file.r12 ? "STANDARD" : "Narrow");
+        // The radius dimension's block is built too; the diameter, two-line
+        // angular and ordinate dimensions, which have no builder, keep the
+        // blocks of the file under their new names.
+        const std::vector<const ACAD_DIMENSION*> from = dimensionsOf(source);
+        const std::vector<const ACAD_DIMENSION*> merged = dimensionsOf(target);
+        ASSERT_EQ(merged.size(), from.size());
         int built = 0;
-        for (const ACAD_DIMENSION* dim : dimensionsOf(target)) {
-            const int kind = dim->Kind();
-            if (kind != 0 && kind != 1 && kind != 5) continue;
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            const ACAD_DIMENSION* dim = merged[i];
             SCOPED_TRACE(dim->blockName);
             const ACAD_BLOCK* block = target.FindBlockByName(dim->blockName.c_str());
             ASSERT_NE(block, nullptr);
             EXPECT_FALSE(block->entities.empty());
-            ++built;
+            const int kind = dim->Kind();
+            if (kind == 0 || kind == 1 || kind == 4 || kind == 5) {
+                ++built;
+            } else {
+                const ACAD_BLOCK* own = source.FindBlockByName(from[i]->blockName.c_str());
+                ASSERT_NE(own, nullptr);
+                EXPECT_EQ(typesOf(*block), typesOf(*own));
+            }
         }
-        EXPECT_EQ(built, file.r12 ? 4 : 5);
+        EXPECT_EQ(built, file.r12 ? 5 : 6);
         EXPECT_EQ(Notes(), "");
     }
 }
@@ -461,7 +473,7 @@ TEST_F(DxfTest, MergedRadiusDimensionsOfOtherProgramsAreBuiltAboutTheirCentre) {
     // the origin and moved by (10, 0): each radius dimension's block is
     // built from its centre to its point on the circle, its arrow and text
     // of the style's sizes times the scale its overrides give (2 for the
-    // first); the diameter has no builder and gets no block.
+    // first); the diameter, which has no builder, keeps the file's block.
     struct Case {
         double dx, angle;
     };
@@ -488,12 +500,24 @@ TEST_F(DxfTest, MergedRadiusDimensionsOfOtherProgramsAreBuiltAboutTheirCentre) {
                 SCOPED_TRACE(i);
                 const RadialDimension& wanted = kRadial[i];
                 const ACAD_BLOCK* block = target.FindBlockByName(dims[i]->blockName.c_str());
+                ASSERT_NE(block, nullptr);
                 if (wanted.kind == 3) {
-                    EXPECT_EQ(block, nullptr);
+                    // No builder: the file's own block, moved as the
+                    // drawing is.
                     expectPoint(dims[i]->point15, placed(wanted.centre), 1e-4, "diameter's centre");
+                    const ACAD_BLOCK* from = source.FindBlockByName(dimensionsOf(source)[2]->blockName.c_str());
+                    ASSERT_NE(from, nullptr);
+                    ASSERT_EQ(typesOf(*block), typesOf(*from));
+                    int lines = 0;
+                    for (std::size_t k = 0; k < block->entities.size(); ++k) {
+                        if (block->entities[k]->GetType() != kAcadLine) continue;
+                        ++lines;
+                        expectPoint(static_cast<const ACAD_LINE&>(*block->entities[k]).start,
+                                    placed(static_cast<const ACAD_LINE&>(*from->entities[k]).start), 1e-4, "line");
+                    }
+                    EXPECT_GT(lines, 0);
                     continue;
                 }
-                ASSERT_NE(block, nullptr);
                 EXPECT_EQ(typesOf(*block),
                           (std::vector<int>{kAcadLine, kAcadText, kAcadSolid, kAcadLine, kAcadLine, kAcadLine}));
                 const auto& line = static_cast<const ACAD_LINE&>(*block->entities[0]);
