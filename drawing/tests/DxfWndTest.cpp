@@ -901,6 +901,33 @@ TEST_F(CDxfWndSave, ADrawingWhoseLayersNoTableListsIsShown) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A drawing of another program holding a red TRACE, a band 10 wide and 5
+// high, opened with Ctrl+double-click on a white background: it is read as
+// a solid and shown filled across the fitted window, without a note that
+// something was left out.
+TEST_F(CDxfWndSave, ATraceIsShownFilledAsASolid) {
+    TestFolder folder;
+    const std::string text =
+        Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TRACE", "  8", "0", " 62", "1", " 10", "0.0", " 20", "0.0",
+               " 30", "0.0", " 11", "10.0", " 21", "0.0", " 31", "0.0", " 12", "0.0", " 22", "5.0", " 32", "0.0", " 13",
+               "10.0", " 23", "5.0", " 33", "0.0", "  0", "ENDSEC", "  0", "EOF"});
+    const std::filesystem::path file = folder.path() / "trace.dxf";
+    WriteBytes(file, text);
+    CDxfWnd& wnd = window(true);
+    wnd.m_crBackground = platform::draw::rgb(255, 255, 255);
+    openByDoubleClick(file);
+    ASSERT_EQ(m_drawing.entities.size(), 1u);
+    EXPECT_EQ(m_drawing.entities[0]->GetType(), drawing::kAcadSolid);
+    const QImage shown = wnd.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) red += (shown.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u ? 1 : 0;
+    // The band fitted to the window's width: about 390 by 195 pixels.
+    const float scale = wnd.m_view.scale;
+    EXPECT_GT(red, int(0.9f * (10 * scale) * (5 * scale)));
+    EXPECT_TRUE(Errors().empty());
+}
+
 // A drawing of another program whose tables leave names out: its LTYPE
 // table lists only a dashed linetype, which its layer's CONTINUOUS and a
 // line's HIDDEN are not (or the line is by block, outside any block); its
