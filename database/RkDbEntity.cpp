@@ -105,6 +105,13 @@ RkDbObject* RkDbEntity::resolveOwner(HvDbDatabase* db) {
 
 Vand::ErrorStatus RkDbEntity::relevance(HvDbDatabase* db) {
     if (!db) return Vand::eRelevanceAnswer;
+    // The material is looked up in the table of the database that takes the
+    // entity, as its layer and owner are, not in the one of the database
+    // that was the working one when the entity was made: a file read into a
+    // database of its own while a document is open (an import) would take
+    // that document's material of the same id instead of the file's, and
+    // point into another database.
+    mMaterialTable = db->ImpDatabase()->mMaterialTextureTable;
     if (mMaterialTable) mMaterialTable->relevance(mMaterialId);
     resolveLayer(db);
     // The owner record takes the entity through the database, which opens it

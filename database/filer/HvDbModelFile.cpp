@@ -80,13 +80,14 @@ Vand::ErrorStatus refuseDamaged(HvDbReadReport& report, const RkDbHvbFiler& file
 std::wstring numberText(int64_t value) { return std::to_wstring(value); }
 
 // Hands the open file to the filer for the duration of one read, which the
-// filer reads buffered, and closes it afterwards.
+// filer reads buffered (`blockBytes` at a time), and closes it afterwards.
 class FileSession {
 public:
-    FileSession(RkDbHvbFiler& filer, FILE* file) : mFiler(filer), mFile(file) {
+    FileSession(RkDbHvbFiler& filer, FILE* file, size_t blockBytes = RkDbHvbFiler::kReadBlockBytes)
+        : mFiler(filer), mFile(file) {
         mFiler.controller()->mFile = file;
         mFiler.resetFilerStatus();
-        mFiler.beginRead();
+        mFiler.beginRead(blockBytes);
     }
     ~FileSession() {
         mFiler.endRead();
@@ -692,7 +693,10 @@ Vand::ErrorStatus HvDbModelFile::readHeader(const std::wstring& path, std::wstri
     FILE* file = openForReading(path);
     if (!file) return Vand::eCannotOpenFile;
     RkDbHvbFiler filer;
-    FileSession session(filer, file);
+    // The header is some 70 bytes: a block of one page holds it, where the
+    // filer's usual block would copy in the first 256 KiB of every file
+    // opened, and of every file of a sliced model, only to be given back.
+    FileSession session(filer, file, kHeaderBlockBytes);
     filer.readString(header, kMaxHeaderLength);
     return Vand::eOk;
 }

@@ -27,6 +27,9 @@ public:
     static constexpr const wchar_t* kUncompressedText = L"CompressFlags:NO";
     // The longest header and compression text read, in characters.
     static constexpr size_t kMaxHeaderLength = 31;
+    // The block of the file that readHeader reads: the longest header, its
+    // length and its UTF-16 units, many times over.
+    static constexpr size_t kHeaderBlockBytes = 4096;
     // The longest class name read, in characters.
     static constexpr size_t kMaxClassNameLength = 127;
     // The most object records one file can count.

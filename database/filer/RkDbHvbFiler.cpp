@@ -16,8 +16,6 @@ HVRX_DEFINE_CONCRETE_CLASS(RkDbHvbFiler, RkDbFiler, 1)
 
 namespace {
 
-// The block of the file that buffered reading holds at a time.
-constexpr size_t kReadWindowBytes = 256 * 1024;
 // A larger block (left by a large record) is given back when reading ends.
 constexpr size_t kKeptWindowBytes = 1024 * 1024;
 
@@ -108,8 +106,9 @@ RkDbHvbFiler::~RkDbHvbFiler() {
     delete mMemFiler;
 }
 
-bool RkDbHvbFiler::beginRead() {
+bool RkDbHvbFiler::beginRead(size_t blockBytes) {
     endRead();
+    mBlockBytes = blockBytes > 0 ? blockBytes : kReadBlockBytes;
     FILE* file = mController->mFile;
     if (!file) return false;
     struct stat status {};
@@ -147,7 +146,7 @@ void RkDbHvbFiler::endRead() {
 }
 
 bool RkDbHvbFiler::fillWindow(size_t count) {
-    const size_t wanted = std::max(count, kReadWindowBytes);
+    const size_t wanted = std::max(count, mBlockBytes);
     mWindowLength = 0;
     if (mWindowCapacity < wanted) {
         // The block is read into at once: its old bytes are not kept, and
@@ -160,7 +159,9 @@ bool RkDbHvbFiler::fillWindow(size_t count) {
     mWindowStart = mReadPosition;
     if (::fseeko(mReadFile, static_cast<off_t>(mReadPosition), SEEK_SET) != 0) return false;
     const int64_t left = mReadSize - mReadPosition;
-    const size_t toRead = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(mWindowCapacity), left));
+    // A small block reads what is asked, even into a buffer left larger by an earlier read.
+    const size_t fill = mBlockBytes < kReadBlockBytes ? wanted : mWindowCapacity;
+    const size_t toRead = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(fill), left));
     mWindowLength = std::fread(mWindow.get(), 1, toRead, mReadFile);
     if (mWindowLength < toRead) std::clearerr(mReadFile);
     return mWindowLength >= count;

@@ -48,11 +48,17 @@ public:
     HvDbFilerController* controller() const { return mController; }
     // The memory filer that stages object data.
     RkDbFileMemFiler* memFiler() const { return mMemFiler; }
+    // The block of the file that buffered reading reads at a time, unless
+    // beginRead() is told otherwise.
+    static constexpr size_t kReadBlockBytes = 256 * 1024;
     // Reads the controller's file through the filer's own buffer from its
     // current position until endRead(); nothing else may move the file's
-    // position meanwhile. False (the filer reads value by value as before)
-    // when there is no file or its size cannot be told.
-    bool beginRead();
+    // position meanwhile. The buffer is filled `blockBytes` at a time (more
+    // when a single read needs more): a reader that looks only at the first
+    // bytes of a file asks for a small block, rather than have the file's
+    // first 256 KiB copied in to read a header. False (the filer reads value
+    // by value as before) when there is no file or its size cannot be told.
+    bool beginRead(size_t blockBytes = kReadBlockBytes);
     // Ends buffered reading and leaves the file's position where reading stopped.
     void endRead();
     // While reading buffered: when the next `count` bytes of the file are
@@ -177,4 +183,6 @@ private:
     size_t mWindowLength = 0;
     std::unique_ptr<uint8_t[]> mWindow;
     size_t mWindowCapacity = 0;
+    // The bytes the buffer is filled with at a time (beginRead()).
+    size_t mBlockBytes = kReadBlockBytes;
 };

@@ -2,6 +2,7 @@
 
 #include "database/KtLogger.h"
 #include "database/RkGeDriverPathPoint.h"
+#include "database/filer/HvDbModelFile.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "database/filer/RkDbStreamFiler.h"
@@ -366,41 +367,49 @@ TEST_F(HvbFilerTest, RecordInflatesToExactlyTheWrittenLength) {
 // Values read buffered are the values written, wherever they lie against the
 // blocks the filer reads the file in (the file spans several, and the lead
 // bytes move every value across a block's end in turn); a value the file
-// ends inside fails the filer and consumes nothing.
+// ends inside fails the filer and consumes nothing. The same for the small
+// blocks a reader of a file's header asks for, and for blocks smaller than a
+// value, read by the same filer after its buffer grew for the usual blocks.
 TEST_F(HvbFilerTest, BufferedReadsTakeEveryValueAcrossTheReadBlocks) {
-    constexpr int32_t kPairs = 120000;
-    for (int lead = 0; lead < 4; ++lead) {
-        SCOPED_TRACE("lead bytes " + std::to_string(lead));
-        ByteBuilder file;
-        for (int i = 0; i < lead; ++i) file.u8(static_cast<uint8_t>(i));
-        for (int32_t i = 0; i < kPairs; ++i) file.i16(static_cast<int16_t>(i * 3 - 20000)).i32(-7 * i + 123);
-        std::vector<uint8_t> bytes = file.bytes();
-        // The file ends two bytes into its last int32.
-        bytes.resize(bytes.size() - 2);
-        setFileBytes(bytes);
-        ASSERT_TRUE(mFiler.beginRead());
-        uint8_t leadByte = 0;
-        for (int i = 0; i < lead; ++i) mFiler.readUInt8(&leadByte);
-        bool same = true;
-        for (int32_t i = 0; i + 1 < kPairs && same; ++i) {
+    const struct {
+        size_t block;
+        int32_t pairs;
+    } cases[] = {{RkDbHvbFiler::kReadBlockBytes, 120000}, {HvDbModelFile::kHeaderBlockBytes, 120000}, {3, 3000}};
+    for (const auto& test : cases) {
+        for (int lead = 0; lead < 4; ++lead) {
+            SCOPED_TRACE("block " + std::to_string(test.block) + ", lead bytes " + std::to_string(lead));
+            const int32_t pairs = test.pairs;
+            ByteBuilder file;
+            for (int i = 0; i < lead; ++i) file.u8(static_cast<uint8_t>(i));
+            for (int32_t i = 0; i < pairs; ++i) file.i16(static_cast<int16_t>(i * 3 - 20000)).i32(-7 * i + 123);
+            std::vector<uint8_t> bytes = file.bytes();
+            // The file ends two bytes into its last int32.
+            bytes.resize(bytes.size() - 2);
+            setFileBytes(bytes);
+            ASSERT_TRUE(mFiler.beginRead(test.block));
+            uint8_t leadByte = 0;
+            for (int i = 0; i < lead; ++i) mFiler.readUInt8(&leadByte);
+            bool same = true;
+            for (int32_t i = 0; i + 1 < pairs && same; ++i) {
+                int16_t small = 0;
+                int32_t large = 0;
+                mFiler.readInt16(&small);
+                mFiler.readInt32(&large);
+                same = small == static_cast<int16_t>(i * 3 - 20000) && large == -7 * i + 123;
+            }
+            EXPECT_TRUE(same);
+            EXPECT_EQ(mFiler.filerStatus(), Vand::eOk);
             int16_t small = 0;
-            int32_t large = 0;
             mFiler.readInt16(&small);
+            EXPECT_EQ(small, static_cast<int16_t>((pairs - 1) * 3 - 20000));
+            const int32_t before = mFiler.tell();
+            int32_t large = 99;
             mFiler.readInt32(&large);
-            same = small == static_cast<int16_t>(i * 3 - 20000) && large == -7 * i + 123;
+            EXPECT_EQ(large, 99);
+            EXPECT_EQ(mFiler.filerStatus(), Vand::eInvalidInput);
+            EXPECT_EQ(mFiler.tell(), before);
+            mFiler.endRead();
         }
-        EXPECT_TRUE(same);
-        EXPECT_EQ(mFiler.filerStatus(), Vand::eOk);
-        int16_t small = 0;
-        mFiler.readInt16(&small);
-        EXPECT_EQ(small, static_cast<int16_t>((kPairs - 1) * 3 - 20000));
-        const int32_t before = mFiler.tell();
-        int32_t large = 99;
-        mFiler.readInt32(&large);
-        EXPECT_EQ(large, 99);
-        EXPECT_EQ(mFiler.filerStatus(), Vand::eInvalidInput);
-        EXPECT_EQ(mFiler.tell(), before);
-        mFiler.endRead();
     }
 }
 

@@ -9,6 +9,8 @@
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbLayerTableRecord.h"
+#include "database/HvDbMaterialTextureTable.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
 #include "database/RkDbObjectReactor.h"
 #include "database/filer/HvDbReadReport.h"
 #include "database/filer/RkDbHvbFiler.h"
@@ -329,6 +331,62 @@ TEST_F(SlicedModelTest, ModelReadsBackThroughTheDatabaseReader) {
     ASSERT_NE(targetLayers, nullptr);
     EXPECT_TRUE(targetLayers->has(L"walls"));
     EXPECT_EQ(target.addKtDbEntity(new TestModelEntity(9, RkGePoint())), Vand::eOk);
+}
+
+// A model read while another database is the working one (an open document
+// while a file is inserted or opened beside it) takes its entities'
+// materials from the tables the file brought, as their layers and owners,
+// never the working database's material of the same id. Both as a model
+// file and as a sliced model.
+TEST_F(SlicedModelTest, EntitiesTakeTheirMaterialsFromTheFileWhileAnotherDatabaseIsTheWorkingOne) {
+    HvDbMaterialTextureTable* materials = nullptr;
+    ASSERT_EQ(mSource.getSymbolTable(materials, KtDb::kForWrite), Vand::eOk);
+    auto* stone = new HvDbMaterialTextureTableRecord();
+    stone->setName(L"stone");
+    DbObjectId stoneId;
+    ASSERT_EQ(materials->add(stoneId, stone), Vand::eOk);
+    const HvDbDatahttp::IdArray ids = addEntities({5, 6});
+    for (int32_t i = 0; i < ids.length(); ++i) {
+        RkDbEntity* entity = RkDbEntity::cast(ids[i].object());
+        ASSERT_NE(entity, nullptr);
+        entity->MaterialTextureTableRecordId(stoneId);
+    }
+    publish({ids}, 5120);
+    const std::wstring modelFile = (mFolder / "model.hvb").wstring();
+    ASSERT_EQ(mSource.saveAs(modelFile.c_str()), Vand::eOk);
+
+    // The working database holds materials under every id the file's material may have.
+    HvDbDatabase working;
+    HvDbMaterialTextureTable* workingMaterials = nullptr;
+    ASSERT_EQ(working.getSymbolTable(workingMaterials, KtDb::kForWrite), Vand::eOk);
+    bool sameIdTaken = false;
+    for (int i = 0; i < 2 * stoneId.asIntId() + 8; ++i) {
+        auto* other = new HvDbMaterialTextureTableRecord();
+        other->setName((L"working-" + std::to_wstring(i)).c_str());
+        DbObjectId id;
+        ASSERT_EQ(workingMaterials->add(id, other), Vand::eOk);
+        sameIdTaken = sameIdTaken || id.asIntId() == stoneId.asIntId();
+    }
+    ASSERT_TRUE(sameIdTaken);
+    dbHostApplicationServices()->setWorkingDatabase(&working);
+
+    for (const std::wstring& path : {indexPath().wstring(), modelFile}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        HvDbDatabase read(false, false);
+        ASSERT_EQ(read.readFile(path.c_str()), Vand::eOk);
+        HvDbBlockTable* blocks = nullptr;
+        HvDbBlockTableRecord* space = nullptr;
+        ASSERT_EQ(read.getBlockTable(blocks, KtDb::kForRead), Vand::eOk);
+        ASSERT_EQ(blocks->getAt(L"*Model3D", space, KtDb::kForRead), Vand::eOk);
+        ASSERT_EQ(space->entities().length(), 2);
+        for (int32_t i = 0; i < space->entities().length(); ++i) {
+            RkDbObject* material = space->entities()[i]->MaterialTextureTableRecordId().object();
+            auto* record = HvDbMaterialTextureTableRecord::cast(material);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->database(), &read);
+            EXPECT_STREQ(record->name(), L"stone");
+        }
+    }
 }
 
 TEST_F(SlicedModelTest, IndexEntriesOutsideTheIndexFolderAreSkipped) {
