@@ -84,3 +84,19 @@ exif = Image.Exif()
 exif[274] = 6
 shown.transpose(STORED[6]).convert("CMYK").save("quadrants-cmyk-exif6.jpg", quality=95, subsampling=0,
                                                  exif=exif.tobytes())
+# quadrants-v2header.bmp: the quadrants as a BMP of 32 bits a pixel whose
+# colour masks are in its 52-byte information header, as image editors
+# write it (the framework's reader does not decode it).
+import struct
+rows = b""
+for y in reversed(range(16)):
+    for x in range(32):
+        r, g, b = shown.getpixel((x, y))
+        rows += bytes((b, g, r, 0))
+header = struct.pack("<IiiHHIIiiII", 52, 32, 16, 1, 32, 3, len(rows), 2835, 2835, 0, 0)
+header += struct.pack("<III", 0x00FF0000, 0x0000FF00, 0x000000FF)
+with open("quadrants-v2header.bmp", "wb") as out:
+    out.write(b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + rows)
+# black-group4.tif: a bilevel scan of 16 by 16 black pixels, CCITT G4 coded
+# (a copy serves the view's appearance tests, viewer/view/tests/data).
+Image.new("1", (16, 16), 0).save("black-group4.tif", compression="group4")
