@@ -1544,7 +1544,7 @@ const std::array<osg::Vec4, 4> kQuadrants = {kRed, kGreen, kBlue, kWhite};
 // A camera's JPEG picture of each of the eight orientations, its pixels
 // stored turned or mirrored as the camera held it, shows as taken: 32 pixels
 // wide and 16 high, red top left, green top right, blue bottom left, white
-// bottom right. So do a TIFF and a CMYK JPEG of orientation 6.
+// bottom right. So do TIFFs and a CMYK JPEG of other orientations.
 TEST(PictureCheck, PicturesShowInTheOrientationTheirCameraRecorded) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const std::string name = "quadrants-exif" + std::to_string(orientation) + ".jpg";
@@ -1558,15 +1558,27 @@ TEST(PictureCheck, PicturesShowInTheOrientationTheirCameraRecorded) {
         expectQuadrants(*image, kQuadrants);
     }
     // Pictures of other readers than the scene library's JPEG reader: a
-    // TIFF, and a CMYK JPEG (which the framework's reader decodes).
-    for (const char* name : {"quadrants-tiff6.tif", "quadrants-cmyk-exif6.jpg"}) {
-        SCOPED_TRACE(name);
-        const std::string bytes = testPicture(name);
-        const std::string extension = scenefiles::extensionOf(name);
-        EXPECT_EQ(scenefiles::recordedOrientation(extension, bytes), 6);
+    // TIFF, a CMYK JPEG (which the framework's reader decodes) and bilevel
+    // scans mirrored and turned (which the TIFF library decodes).
+    const std::array<osg::Vec4, 4> bilevel = {kBlack, kBlack, kBlack, kWhite};
+    const struct {
+        const char* name;
+        int orientation;
+        const std::array<osg::Vec4, 4>& quarters;
+    } others[] = {
+        {"quadrants-tiff6.tif", 6, kQuadrants},
+        {"quadrants-cmyk-exif6.jpg", 6, kQuadrants},
+        {"bilevel-orientation4.tif", 4, bilevel},
+        {"bilevel-orientation6.tif", 6, bilevel},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = testPicture(c.name);
+        const std::string extension = scenefiles::extensionOf(c.name);
+        EXPECT_EQ(scenefiles::recordedOrientation(extension, bytes), c.orientation);
         const osg::ref_ptr<osg::Image> image = decode(bytes, extension);
         ASSERT_TRUE(image.valid());
-        expectQuadrants(*image, kQuadrants, 0.1f);
+        expectQuadrants(*image, c.quarters, 0.1f);
     }
 }
 

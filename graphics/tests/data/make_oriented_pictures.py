@@ -100,3 +100,8 @@ with open("quadrants-v2header.bmp", "wb") as out:
 # black-group4.tif: a bilevel scan of 16 by 16 black pixels, CCITT G4 coded
 # (a copy serves the view's appearance tests, viewer/view/tests/data).
 Image.new("1", (16, 16), 0).save("black-group4.tif", compression="group4")
+# bilevel-orientation4.tif, bilevel-orientation6.tif: the bilevel scan stored
+# mirrored top to bottom and turned a quarter (orientations 4 and 6), G4 coded.
+for orientation in (4, 6):
+    bilevel.transpose(STORED[orientation]).save("bilevel-orientation%d.tif" % orientation, compression="group4",
+                                                tiffinfo={274: orientation})
