@@ -1679,19 +1679,22 @@ TEST(PictureCheck, TiffsOfFewBitsCmykAndTilesAreDecoded) {
     }
 }
 
-// The new pictures damaged: cut short anywhere past their header, they are
-// refused whole; seeded mutations (bits flipped, bytes changed, put in or
-// taken out) are decoded whole or refused, never in part.
-TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreReadWholeOrRefused) {
+// The pictures of other orientations and of the TIFF library's forms, and a
+// BMP of the 52-byte header, damaged: cut short, they are refused whole;
+// seeded mutations (bits flipped, bytes changed, put in or taken out) are
+// decoded safely or refused.
+TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreRefusedOrDecodedSafely) {
     std::vector<Picture> pictures;
     for (const char* name : {"quadrants-exif6.jpg", "quadrants-exif7.jpg", "quadrants-tiff6.tif", "bilevel-raw.tif",
                              "bilevel-miniswhite.tif", "bilevel-packbits.tif", "bilevel-tiff_lzw.tif",
                              "bilevel-group3.tif", "bilevel-group4.tif", "grey2.tif", "palette.tif",
-                             "quadrants-cmyk.tif", "quadrants-tiled.tif"}) {
+                             "quadrants-cmyk.tif", "quadrants-tiled.tif", "quadrants-cmyk-exif6.jpg",
+                             "bilevel-orientation4.tif", "bilevel-orientation6.tif", "quadrants-v2header.bmp"}) {
         const std::string bytes = testPicture(name);
         ASSERT_FALSE(bytes.empty()) << name;
         pictures.push_back({scenefiles::extensionOf(name), bytes, 32, 16});
     }
+    pictures.push_back({"tif", testPicture("black-group4.tif"), 16, 16});
     for (const Picture& picture : pictures) {
         // Cut before its last pixels (the TIFF writers put the directory
         // after or before the pixels).
