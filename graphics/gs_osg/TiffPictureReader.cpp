@@ -80,6 +80,11 @@ struct OptionsFreer {
 // The largest block the library may allocate at once for its own buffers
 // (a strip or tile of a picture of the largest size).
 constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{512} << 20;
+// The most pixels a file may claim per byte it has (a G4 scan of a drawing
+// packs to some hundreds a byte; only a nearly blank page of more than
+// 2^24 pixels packs tighter), and the pixels any file may claim.
+constexpr uint64_t kMaxPixelsPerByte = 16384;
+constexpr uint64_t kMinPixelsAllowed = uint64_t{1} << 24;
 
 }  // namespace
 
@@ -106,6 +111,11 @@ osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::st
     if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
         uint64_t{width} * height > kMaxImagePixels)
         return refused("TIFF picture size out of range");
+    // Coded pixels take some bytes of the file however well they pack: a
+    // few bytes claiming a picture of millions of pixels are refused before
+    // its gigabyte is set aside.
+    if (uint64_t{width} * height > std::max<uint64_t>(kMinPixelsAllowed, bytes.size() * kMaxPixelsPerByte))
+        return refused("TIFF picture larger than its file can hold");
     char why[1024] = "";
     if (!TIFFRGBAImageOK(tiff.get(), why)) return refused(std::string("TIFF of a form not decoded: ") + why);
     uint16_t orientation = ORIENTATION_TOPLEFT;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/VistacoreExport.h"
+
 #include <osg/Image>
 #include <osg/ref_ptr>
 
@@ -17,7 +19,7 @@ namespace scenefiles {
 // bottom row first, RGB or, when the file holds an alpha sample, RGBA.
 // Null, with what failed in `reason` (English, for the log), when the bytes
 // hold no picture that interface decodes whole, or one of more pixels than
-// a picture may have.
-osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::string* reason = nullptr);
+// a picture may have or than 16384 a byte of the file (2^24 at least).
+VISTACORE_API osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::string* reason = nullptr);
 
 }  // namespace scenefiles

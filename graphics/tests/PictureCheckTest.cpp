@@ -7,6 +7,7 @@
 #include "graphics/gs_osg/PictureOrientation.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "graphics/gs_osg/TiffPictureReader.h"
 #include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
@@ -1677,6 +1678,34 @@ TEST(PictureCheck, TiffsOfFewBitsCmykAndTilesAreDecoded) {
         EXPECT_EQ(image->getFileName(), "picture.tif");
         expectQuadrants(*image, c.quarters, 0.02f);
     }
+}
+
+// A bilevel scan of a few bytes whose directory claims a picture of
+// 16384 x 16384 pixels is refused before the TIFF library decodes it (and
+// its gigabyte is set aside); the scan as it was is decoded.
+TEST(PictureCheck, TiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefused) {
+    const std::string sound = testPicture("black-group4.tif");
+    ASSERT_EQ(sound.substr(0, 4), std::string("II*\0", 4));
+    // The entries of the first directory that give the width and length.
+    const auto withSize = [&](uint32_t side) {
+        std::string bytes = sound;
+        const uint32_t directory = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8;
+        const unsigned entries = static_cast<unsigned char>(bytes[directory]);
+        for (unsigned i = 0; i < entries; ++i) {
+            const size_t entry = directory + 2 + 12 * i;
+            const unsigned tag = static_cast<unsigned char>(bytes[entry]) | static_cast<unsigned char>(bytes[entry + 1]) << 8;
+            if (tag != 256 && tag != 257) continue;
+            for (int k = 0; k < 4; ++k) bytes[entry + 8 + k] = static_cast<char>((side >> (8 * k)) & 0xFF);
+        }
+        return bytes;
+    };
+    std::string reason;
+    EXPECT_FALSE(scenefiles::tiffLibraryDecodedImage(withSize(16384), &reason).valid());
+    EXPECT_EQ(reason, "TIFF picture larger than its file can hold");
+    EXPECT_FALSE(decode(withSize(16384), "tif").valid());
+    const osg::ref_ptr<osg::Image> image = scenefiles::tiffLibraryDecodedImage(sound, &reason);
+    ASSERT_TRUE(image.valid()) << reason;
+    EXPECT_EQ(image->s(), 16);
 }
 
 // The pictures of other orientations and of the TIFF library's forms, and a
