@@ -175,9 +175,9 @@ TEST_F(CrkBimAttributeDLGTest, TheListFollowsIdentifierByteOrderWithEachMaterial
 // Thumbnails show pictures as the view shows them (tests/data): a camera's
 // JPEG and a TIFF stored sideways (orientation 6) the right way up, and the
 // pictures the framework's reader does not decode (a bilevel G4 scan, a BMP
-// of the 52-byte header) decoded by the program's own readers. The
-// pictures show 32 x 16 pixels stretched to the thumbnail's 96 x 96; each
-// quarter is checked at its centre.
+// of the 52-byte header, a TGA stored from its top right corner) decoded by
+// the program's own readers. The pictures are stretched to the thumbnail's
+// 96 x 96; each quarter is checked at its centre.
 TEST_F(CrkBimAttributeDLGTest, ThumbnailsShowPicturesTheWayUpTheirMakersMeantAndInTheFormsOnlyTheViewReads) {
     const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
     const struct {
@@ -187,6 +187,7 @@ TEST_F(CrkBimAttributeDLGTest, ThumbnailsShowPicturesTheWayUpTheirMakersMeantAnd
         {"quadrants-exif6.jpg", {Qt::red, Qt::green, Qt::blue, Qt::white}},
         {"quadrants-tiff6.tif", {Qt::red, Qt::green, Qt::blue, Qt::white}},
         {"quadrants-v2header.bmp", {Qt::red, Qt::green, Qt::blue, Qt::white}},
+        {"quadrants-top-right.tga", {Qt::red, Qt::green, Qt::blue, Qt::white}},
         {"bilevel-group4.tif", {Qt::black, Qt::black, Qt::black, Qt::white}},
     };
     std::vector<std::array<std::wstring, 3>> materials;
@@ -197,8 +198,8 @@ TEST_F(CrkBimAttributeDLGTest, ThumbnailsShowPicturesTheWayUpTheirMakersMeantAnd
     }
     writeLibrary(materials);
     run(0, [&](CrkBimAttributeDLG& dialog) {
-        ASSERT_EQ(dialog.list()->count(), 4);
-        for (int row = 0; row < 4; ++row) {
+        ASSERT_EQ(dialog.list()->count(), static_cast<int>(std::size(cases)));
+        for (int row = 0; row < dialog.list()->count(); ++row) {
             const std::string file = dialog.list()->item(row)->text().toStdString();
             SCOPED_TRACE(file);
             const auto& c = *std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) { return file == k.file; });
