@@ -42,6 +42,10 @@ pkg_check_modules(STRATA_PC_CMINPACK REQUIRED IMPORTED_TARGET cminpack)
 pkg_check_modules(STRATA_PC_FCL REQUIRED IMPORTED_TARGET fcl)
 pkg_check_modules(STRATA_PC_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(STRATA_PC_FREEXL REQUIRED IMPORTED_TARGET freexl)
+# Decodes the TIFF pictures the scene library's reader does not (bilevel
+# scans and other pictures of few bits a sample, CMYK and tiled pictures);
+# that reader is built on the same library.
+pkg_check_modules(STRATA_PC_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(STRATA_PC_AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 pkg_check_modules(STRATA_PC_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(STRATA_PC_LDAP REQUIRED IMPORTED_TARGET ldap)
@@ -70,6 +74,7 @@ _strata_alias(jsoncpp PkgConfig::STRATA_PC_JSONCPP)
 _strata_alias(cminpack PkgConfig::STRATA_PC_CMINPACK)
 _strata_alias(fcl PkgConfig::STRATA_PC_FCL)
 _strata_alias(freexl PkgConfig::STRATA_PC_FREEXL)
+_strata_alias(tiff PkgConfig::STRATA_PC_TIFF)
 _strata_alias(avcodec PkgConfig::STRATA_PC_AVCODEC)
 _strata_alias(secret PkgConfig::STRATA_PC_SECRET)
 _strata_alias(ldap PkgConfig::STRATA_PC_LDAP)

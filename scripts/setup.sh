@@ -14,6 +14,9 @@ PACKAGES=(
   liblapack-dev libopenblas0-serial
   # reads the older Excel workbooks of the user import
   libfreexl-dev
+  # decodes the TIFF pictures the scene library's own reader does not (bilevel
+  # scans, CMYK and tiled pictures); that reader uses the same library
+  libtiff-dev
   # the directory controller lists a domain's accounts over LDAP; the
   # remembered passwords go to the desktop session's Secret Service
   libldap-dev libsecret-1-dev

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -177,6 +178,44 @@ TEST_F(CRkPicTest, AnchoredByItsUpperLeftCornerInTheWorld) {
     EXPECT_EQ(QColor(target.pixel(4, 90)), QColor(Qt::black));
     EXPECT_EQ(QColor(target.pixel(5, 89)), QColor(Qt::black));
     EXPECT_EQ(QColor(target.pixel(15, 150)), QColor(Qt::black));
+}
+
+// A camera's picture stored sideways (tests/data/quadrants-exif6.jpg, a copy
+// of the picture tests' one: 32 x 16 as taken, red top left, green top
+// right, blue bottom left, white bottom right, stored turned a quarter) is
+// drawn as it was taken.
+TEST_F(CRkPicTest, ACamerasPictureIsDrawnTheWayUpItWasTaken) {
+    const std::string file = (std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "quadrants-exif6.jpg").string();
+    CRkPic pic;
+    ASSERT_EQ(pic.Load(file.c_str()), 1);
+    EXPECT_EQ(pic.width, 32);
+    EXPECT_EQ(pic.height, 16);
+    // World (0, 16), the picture's upper left corner, is pixel (0, 0).
+    pic.x = 0;
+    pic.y = 0;
+    pic.scale = 1;
+    pic.blended = 0;
+    drawing::CFCoor view;
+    view.scale = 1;
+    view.origin[0] = 0;
+    view.origin[1] = 16;
+    QImage target(32, 16, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        DrawContext dc(&target);
+        ASSERT_EQ(pic.DrawInView(&dc, &view), 1);
+    }
+    const struct {
+        int x, y;
+        QColor colour;
+    } quarters[] = {{8, 4, Qt::red}, {24, 4, Qt::green}, {8, 12, Qt::blue}, {24, 12, Qt::white}};
+    for (const auto& q : quarters) {
+        const QColor shown(target.pixel(q.x, q.y));
+        EXPECT_LT(std::abs(shown.red() - q.colour.red()) + std::abs(shown.green() - q.colour.green()) +
+                      std::abs(shown.blue() - q.colour.blue()),
+                  40)
+            << q.x << "," << q.y << ": " << shown.name().toStdString();
+    }
 }
 
 TEST_F(CRkPicTest, AFailedPictureDrawsNothing) {

@@ -45,6 +45,8 @@ bool drawPicture(DrawContext* dc, const QImage& image, int x, int y, double scal
 
 int RkPicComponent::Load(const char* path, int32_t* width, int32_t* height) {
     QImageReader reader(picturePath(path));
+    // A camera's picture stored sideways shows as it was taken.
+    reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) return kFailed;
     m_image = std::move(image);

@@ -791,9 +791,22 @@ bool checkSgi(std::string_view bytes, std::string* reason) {
     return true;
 }
 
+// The bytes of one value of a TIFF entry's type; 0 for a type the readers
+// do not know (they pass over such entries).
+uint64_t tiffTypeBytes(uint64_t type) {
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;     // bytes, text, signed bytes, undefined
+    case 3: case 8: return 2;                     // shorts
+    case 4: case 9: case 11: case 13: return 4;   // longs, floats, directories
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8;  // rationals, doubles, long8s
+    default: return 0;
+    }
+}
+
 // TIFF: the byte order, the version and the first directory, which names
-// the picture's width and length. The large form (version 43) has offsets
-// and counts of 8 bytes, and entries of 20.
+// the picture's width and length and whose entries' values lie inside the
+// bytes. The large form (version 43) has offsets and counts of 8 bytes, and
+// entries of 20.
 bool checkTiff(std::string_view bytes, std::string* reason) {
     const bool little = bytes.substr(0, 2) == "II";
     const bool big = bytes.substr(0, 2) == "MM";
@@ -824,10 +837,20 @@ bool checkTiff(std::string_view bytes, std::string* reason) {
         const uint64_t type = u16(directory);
         const uint64_t count = large ? u64(directory) : u32(directory);
         ByteCursor value = directory;
+        ByteCursor place = directory;
         const uint64_t number = type == 3 ? u16(value) : large && type == 16 ? u64(value) : u32(value);
         directory.skip(valueBytes);
         const bool sizeType = type == 3 || type == 4 || (large && type == 16);
         if ((tag == 256 || tag == 257) && (count != 1 || !sizeType)) return fail(reason, "TIFF size entry damaged");
+        // Values that do not fit the entry lie elsewhere in the file: a file
+        // cut short or of a damaged offset loses them (the reader would go
+        // on without the tag, and show the picture without what it says).
+        const uint64_t unit = tiffTypeBytes(type);
+        if (unit != 0 && count > valueBytes / unit) {
+            const uint64_t at = offset(place);
+            if (count > bytes.size() / unit || at > bytes.size() || count * unit > bytes.size() - at)
+                return fail(reason, "TIFF directory entry's values lie past the end");
+        }
         if (tag == 256) width = number;
         if (tag == 257) length = number;
     }

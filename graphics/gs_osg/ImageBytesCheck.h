@@ -52,7 +52,7 @@ namespace scenefiles {
 //   within its bytes (then its zero count or its end);
 // - TIFF: the byte order mark and 42 (or 43 with offsets of 8 bytes, the
 //   large form), the first directory inside the bytes with the picture's
-//   width and length.
+//   width and length, every entry's values inside the bytes.
 // Otherwise false, with what failed in `reason` (English, for the log).
 // Another extension answers false too.
 VISTACORE_API bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason = nullptr);

@@ -1,9 +1,11 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 
 #include "graphics/gs_osg/ImageBytesCheck.h"
+#include "graphics/gs_osg/PictureOrientation.h"
 #include "graphics/gs_osg/Scene3dsCheck.h"
 #include "graphics/gs_osg/SceneDxfCheck.h"
 #include "graphics/gs_osg/SceneObjCheck.h"
+#include "graphics/gs_osg/TiffPictureReader.h"
 
 #include "database/KtLogger.h"
 #include "database/RkGsUnreadFiles.h"
@@ -384,6 +386,8 @@ osg::ref_ptr<osg::Image> frameworkDecodedImage(const unsigned char* bytes, std::
     // The picture is read as the kind its name says, never as another kind found in its bytes.
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
+    // The recorded orientation is applied after the decoding, as for the other readers' pictures.
+    reader.setAutoTransform(false);
     QImage decoded = reader.read();
     if (decoded.isNull()) return nullptr;
     const bool alpha = decoded.hasAlphaChannel();
@@ -464,6 +468,9 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
             return decodeImage(reinterpret_cast<const unsigned char*>(longForm.data()), longForm.size(), name);
     }
     osg::ref_ptr<osg::Image> image;
+    // The scene library's JPEG reader turns a picture as its Exif segment
+    // records; every other decoding here gives the pixels as stored.
+    bool turned = false;
     if (extension != "bmp" || !isPaletteBitmapOfLongHeader(view)) {
         std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
         stream.write(view.data(), static_cast<std::streamsize>(length));
@@ -472,12 +479,22 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
             [&] { return reader->readImage(stream); });
         if (result.validImage()) {
             image = result.getImage();
+            turned = extension == "jpg" || extension == "jpeg";
             if (isTopDownBitmap(view) && image->getOrigin() == osg::Image::BOTTOM_LEFT) image->flipVertical();
             if (extension == "tga" && isRightToLeftTga(view)) image->flipHorizontal();
         }
     }
     if (!image) image = frameworkDecodedImage(bytes, length, extension);
+    if (!image && (extension == "tif" || extension == "tiff")) {
+        std::string failure;
+        image = readOutside(name, false, osg::ref_ptr<osg::Image>(), [&] { return tiffLibraryDecodedImage(view, &failure); });
+        if (!image) logRefusal(("picture not decoded: " + failure).c_str(), name);
+    }
     if (!image) return nullptr;
+    // A camera's or scanner's picture stored sideways shows as it was taken.
+    if (!turned) {
+        if (osg::ref_ptr<osg::Image> shown = orientedImage(*image, recordedOrientation(extension, view))) image = shown;
+    }
     image->setFileName(std::string(name));
     return image;
 }

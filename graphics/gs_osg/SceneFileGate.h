@@ -70,11 +70,14 @@ VISTACORE_API bool readProjectFile(FileKind kind, std::string_view path, std::st
 
 // The picture decoded from image bytes by the reader of `name`'s extension
 // (JPEG and BMP pictures it does not decode, such as CMYK JPEGs and
-// run-length BMPs, by the framework's picture reader); null when refused,
+// run-length BMPs, by the framework's picture reader; TIFFs it does not
+// decode, such as bilevel scans, by the TIFF library); null when refused,
 // when the bytes fail checkImageBytes (logged with the damage found) or are
 // undecodable. The image's file name is `name`; its
 // bottom row is the picture's bottom row whichever way the file stores its
-// rows (a bitmap stored top row first is turned the right way up).
+// rows (a bitmap stored top row first is turned the right way up), and it
+// is turned as the orientation a JPEG's Exif segment or a TIFF's directory
+// records says (recordedOrientation).
 VISTACORE_API osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t length,
                                                    std::string_view name);
 // The picture of an image file (its file name is `path`); null when refused,

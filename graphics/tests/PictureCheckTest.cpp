@@ -4,8 +4,10 @@
 // is refused before them; seeded mutations of the sound pictures are decoded
 // safely or refused. The sanitizers watch the readers here.
 #include "graphics/gs_osg/ImageBytesCheck.h"
+#include "graphics/gs_osg/PictureOrientation.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneFileGate.h"
+#include "graphics/gs_osg/TiffPictureReader.h"
 #include "platform/os/tests/FuzzBytes.h"
 #include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
@@ -1501,6 +1503,238 @@ TEST(PictureFuzz, DamagedSegmentsAfterAJpegScanAreReadOrRefused) {
         bytes.insert(bytes.size() - 2, segments);
         ASSERT_NO_FATAL_FAILURE(expectReadWholeOrRefused("jpg", bytes, jpeg.width, jpeg.height, decoded, refused));
     }
+    EXPECT_GT(decoded, rounds / 15);
+    EXPECT_GT(refused, rounds / 15);
+}
+
+}  // namespace picturetest
+
+namespace picturetest {
+
+// The bytes of a picture of tests/data (make_oriented_pictures.py).
+std::string testPicture(const char* name) {
+    const char* data = std::getenv("STRATA_TEST_DATA");
+    return data ? readTestFile(std::filesystem::path(data) / name) : std::string();
+}
+
+// The colour shown at (x, y), counted from the top-left corner, whichever
+// row the image keeps first.
+osg::Vec4 shownAt(const osg::Image& image, int x, int y) {
+    return image.getColor(x, image.getOrigin() == osg::Image::BOTTOM_LEFT ? image.t() - 1 - y : y);
+}
+
+// Checks that `image` shows 32 x 16 pixels whose quarters (top left, top
+// right, bottom left, bottom right) have the `colours`, each channel within
+// `tolerance`.
+void expectQuadrants(const osg::Image& image, const std::array<osg::Vec4, 4>& colours, float tolerance = 0.06f) {
+    ASSERT_EQ(image.s(), 32);
+    ASSERT_EQ(image.t(), 16);
+    const struct {
+        int x, y;
+    } centres[] = {{8, 4}, {24, 4}, {8, 12}, {24, 12}};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const osg::Vec4 shown = shownAt(image, centres[quarter].x, centres[quarter].y);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(shown[channel], colours[quarter][channel], tolerance) << "quarter " << quarter << " channel " << channel;
+    }
+}
+
+const osg::Vec4 kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1), kWhite(1, 1, 1, 1), kBlack(0, 0, 0, 1);
+const std::array<osg::Vec4, 4> kQuadrants = {kRed, kGreen, kBlue, kWhite};
+
+// A camera's JPEG picture of each of the eight orientations, its pixels
+// stored turned or mirrored as the camera held it, shows as taken: 32 pixels
+// wide and 16 high, red top left, green top right, blue bottom left, white
+// bottom right. So do TIFFs and a CMYK JPEG of other orientations.
+TEST(PictureCheck, PicturesShowInTheOrientationTheirCameraRecorded) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string name = "quadrants-exif" + std::to_string(orientation) + ".jpg";
+        SCOPED_TRACE(name);
+        const std::string bytes = testPicture(name.c_str());
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(scenefiles::recordedOrientation("jpg", bytes), orientation);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->getFileName(), "picture.jpg");
+        expectQuadrants(*image, kQuadrants);
+    }
+    // Pictures of other readers than the scene library's JPEG reader: a
+    // TIFF, a CMYK JPEG (which the framework's reader decodes) and bilevel
+    // scans mirrored and turned (which the TIFF library decodes).
+    const std::array<osg::Vec4, 4> bilevel = {kBlack, kBlack, kBlack, kWhite};
+    const struct {
+        const char* name;
+        int orientation;
+        const std::array<osg::Vec4, 4>& quarters;
+    } others[] = {
+        {"quadrants-tiff6.tif", 6, kQuadrants},
+        {"quadrants-cmyk-exif6.jpg", 6, kQuadrants},
+        {"bilevel-orientation4.tif", 4, bilevel},
+        {"bilevel-orientation6.tif", 6, bilevel},
+    };
+    for (const auto& c : others) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = testPicture(c.name);
+        const std::string extension = scenefiles::extensionOf(c.name);
+        EXPECT_EQ(scenefiles::recordedOrientation(extension, bytes), c.orientation);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, extension);
+        ASSERT_TRUE(image.valid());
+        expectQuadrants(*image, c.quarters, 0.1f);
+    }
+}
+
+// The recorded orientation as it is read from the bytes: a record out of
+// range, of another type, cut short or missing leaves the picture as stored.
+TEST(PictureCheck, OrientationRecordsThatDoNotHoldOneAreTakenAsNone) {
+    using namespace std::string_literals;
+    // A TIFF structure of one directory entry: tag, type, count, value.
+    const auto tiffWith = [](bool bigEndian, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        std::string bytes = bigEndian ? "MM\0\x2a\0\0\0\x08"s : "II\x2a\0\x08\0\0\0"s;
+        bytes.resize(8 + 2 + 12 + 4, '\0');
+        const auto put = [&](size_t at, uint32_t field, int width) {
+            for (int i = 0; i < width; ++i)
+                bytes[at + (bigEndian ? width - 1 - i : i)] = static_cast<char>((field >> (8 * i)) & 0xFF);
+        };
+        put(8, 1, 2);
+        put(10, tag, 2);
+        put(12, type, 2);
+        put(14, count, 4);
+        put(18, value, type == 3 ? 2 : 4);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string tiff;
+        int orientation;
+    } cases[] = {
+        {"little-endian short", tiffWith(false, 274, 3, 1, 6), 6},
+        {"big-endian short", tiffWith(true, 274, 3, 1, 8), 8},
+        {"long", tiffWith(false, 274, 4, 1, 3), 3},
+        {"out of range", tiffWith(false, 274, 3, 1, 9), 1},
+        {"zero", tiffWith(false, 274, 3, 1, 0), 1},
+        {"a text", tiffWith(false, 274, 2, 1, 6), 1},
+        {"two values", tiffWith(false, 274, 3, 2, 6), 1},
+        {"another tag", tiffWith(false, 275, 3, 1, 6), 1},
+        {"cut inside its entry", tiffWith(false, 274, 3, 1, 6).substr(0, 16), 1},
+        {"a directory past the bytes", "II\x2a\0\xff\0\0\0"s + std::string(8, '\0'), 1},
+        {"no byte order", "XX\x2a\0\x08\0\0\0"s + std::string(20, '\0'), 1},
+        {"nothing", "", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scenefiles::tiffOrientation(c.tiff), c.orientation) << c.what;
+
+    // In a JPEG the record is the Exif segment's before the first scan.
+    const std::string sound = testPicture("quadrants-exif6.jpg");
+    ASSERT_GT(sound.size(), 40u);
+    const size_t exifAt = sound.find("\xff\xe1"s);
+    ASSERT_NE(exifAt, std::string::npos);
+    const std::string exif =
+        sound.substr(exifAt, 2 + (static_cast<unsigned char>(sound[exifAt + 2]) << 8 | static_cast<unsigned char>(sound[exifAt + 3])));
+    const struct {
+        const char* what;
+        std::string bytes;
+        int orientation;
+    } jpegs[] = {
+        {"as the camera wrote it", sound, 6},
+        {"after another segment", "\xff\xd8\xff\xe0\0\x04xx"s + sound.substr(2), 6},
+        {"after the first scan", "\xff\xd8\xff\xda\0\x02"s + sound.substr(2), 1},
+        {"its length past the bytes", sound.substr(0, exifAt + 2) + "\xff\xff" + sound.substr(exifAt + 4, 20), 1},
+        {"cut inside the segment", sound.substr(0, exifAt + 20), 1},
+        {"alone after the start of image", "\xff\xd8"s + exif, 6},
+        {"no start of image", sound.substr(2), 1},
+        {"a PNG's bytes", "\x89PNG\r\n\x1a\n"s + exif, 1},
+    };
+    for (const auto& c : jpegs) EXPECT_EQ(scenefiles::recordedOrientation("jpg", c.bytes), c.orientation) << c.what;
+    EXPECT_EQ(scenefiles::recordedOrientation("png", sound), 1);
+}
+
+// TIFFs the scene library's reader does not decode, decoded by the TIFF
+// library: bilevel scans of 1 bit a sample in every compression scanners
+// write and both photometric interpretations (black but for the white
+// bottom right quarter), grey pictures of 2 and 4 bits, a palette picture
+// of 2 bits, a CMYK picture and a tiled one, each shown as stored, the
+// right way up.
+TEST(PictureCheck, TiffsOfFewBitsCmykAndTilesAreDecoded) {
+    const std::array<osg::Vec4, 4> bilevel = {kBlack, kBlack, kBlack, kWhite};
+    // The quarters' grey values (red, green, blue, white) at 2 and 4 bits,
+    // as the writer quantized them.
+    const auto grey = [](float a, float b, float c) {
+        return std::array<osg::Vec4, 4>{osg::Vec4(a, a, a, 1), osg::Vec4(b, b, b, 1), osg::Vec4(c, c, c, 1), kWhite};
+    };
+    const struct {
+        const char* name;
+        std::array<osg::Vec4, 4> quarters;
+    } cases[] = {
+        {"bilevel-raw.tif", bilevel},       {"bilevel-miniswhite.tif", bilevel}, {"bilevel-packbits.tif", bilevel},
+        {"bilevel-tiff_lzw.tif", bilevel},  {"bilevel-group3.tif", bilevel},     {"bilevel-group4.tif", bilevel},
+        {"grey2.tif", grey(0, 85 / 255.f, 0)}, {"grey4.tif", grey(68 / 255.f, 136 / 255.f, 17 / 255.f)},
+        {"palette.tif", kQuadrants},        {"quadrants-cmyk.tif", kQuadrants},  {"quadrants-tiled.tif", kQuadrants},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = testPicture(c.name);
+        ASSERT_FALSE(bytes.empty());
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "tif");
+        ASSERT_TRUE(image.valid());
+        EXPECT_EQ(image->getFileName(), "picture.tif");
+        expectQuadrants(*image, c.quarters, 0.02f);
+    }
+}
+
+// A bilevel scan of a few bytes whose directory claims a picture of
+// 16384 x 16384 pixels is refused before the TIFF library decodes it (and
+// its gigabyte is set aside); the scan as it was is decoded.
+TEST(PictureCheck, TiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefused) {
+    const std::string sound = testPicture("black-group4.tif");
+    ASSERT_EQ(sound.substr(0, 4), std::string("II*\0", 4));
+    // The entries of the first directory that give the width and length.
+    const auto withSize = [&](uint32_t side) {
+        std::string bytes = sound;
+        const uint32_t directory = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8;
+        const unsigned entries = static_cast<unsigned char>(bytes[directory]);
+        for (unsigned i = 0; i < entries; ++i) {
+            const size_t entry = directory + 2 + 12 * i;
+            const unsigned tag = static_cast<unsigned char>(bytes[entry]) | static_cast<unsigned char>(bytes[entry + 1]) << 8;
+            if (tag != 256 && tag != 257) continue;
+            for (int k = 0; k < 4; ++k) bytes[entry + 8 + k] = static_cast<char>((side >> (8 * k)) & 0xFF);
+        }
+        return bytes;
+    };
+    std::string reason;
+    EXPECT_FALSE(scenefiles::tiffLibraryDecodedImage(withSize(16384), &reason).valid());
+    EXPECT_EQ(reason, "TIFF picture larger than its file can hold");
+    EXPECT_FALSE(decode(withSize(16384), "tif").valid());
+    const osg::ref_ptr<osg::Image> image = scenefiles::tiffLibraryDecodedImage(sound, &reason);
+    ASSERT_TRUE(image.valid()) << reason;
+    EXPECT_EQ(image->s(), 16);
+}
+
+// The pictures of other orientations and of the TIFF library's forms, and a
+// BMP of the 52-byte header, damaged: cut short, they are refused whole;
+// seeded mutations (bits flipped, bytes changed, put in or taken out) are
+// decoded safely or refused.
+TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreRefusedOrDecodedSafely) {
+    std::vector<Picture> pictures;
+    for (const char* name : {"quadrants-exif6.jpg", "quadrants-exif7.jpg", "quadrants-tiff6.tif", "bilevel-raw.tif",
+                             "bilevel-miniswhite.tif", "bilevel-packbits.tif", "bilevel-tiff_lzw.tif",
+                             "bilevel-group3.tif", "bilevel-group4.tif", "grey2.tif", "palette.tif",
+                             "quadrants-cmyk.tif", "quadrants-tiled.tif", "quadrants-cmyk-exif6.jpg",
+                             "bilevel-orientation4.tif", "bilevel-orientation6.tif", "quadrants-v2header.bmp"}) {
+        const std::string bytes = testPicture(name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        pictures.push_back({scenefiles::extensionOf(name), bytes, 32, 16});
+    }
+    pictures.push_back({"tif", testPicture("black-group4.tif"), 16, 16});
+    for (const Picture& picture : pictures) {
+        // Cut before its last pixels (the TIFF writers put the directory
+        // after or before the pixels).
+        for (size_t keep : {picture.bytes.size() / 4, picture.bytes.size() / 2, picture.bytes.size() - 3}) {
+            SCOPED_TRACE(picture.extension + " cut to " + std::to_string(keep));
+            EXPECT_FALSE(decode(picture.bytes.substr(0, keep), picture.extension).valid());
+        }
+    }
+    const int rounds = fuzzRounds(600);
+    int decoded = 0, refused = 0;
+    fuzzPictures(pictures, 20261223u, rounds, decoded, refused);
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
 }

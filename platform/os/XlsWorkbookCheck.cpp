@@ -455,11 +455,65 @@ bool checkRecords(std::string_view stream, bool inMiniStream, std::string* reaso
     return sheetDimensionsFit(records, biff8, reason);
 }
 
-// A text in the workbook's code page (BIFF5) as UTF-8: GBK for the code
-// page 936 (and the ANSI code page 1252's own letters as Latin-1, near
-// enough for the other code pages).
+// The iconv name of a code page a BIFF5 workbook's CODEPAGE record names;
+// null for one iconv has no name for.
+const char* iconvCodePage(uint16_t codePage) {
+    switch (codePage) {
+    case 367: return "ASCII";
+    case 437: return "CP437";
+    case 737: return "CP737";
+    case 775: return "CP775";
+    case 850: return "CP850";
+    case 852: return "CP852";
+    case 855: return "CP855";
+    case 857: return "CP857";
+    case 858: return "CP858";
+    case 860: return "CP860";
+    case 861: return "CP861";
+    case 862: return "CP862";
+    case 863: return "CP863";
+    case 864: return "CP864";
+    case 865: return "CP865";
+    case 866: return "CP866";
+    case 869: return "CP869";
+    case 874: return "CP874";
+    case 932: return "CP932";
+    case 936: return "GBK";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    case 1250: return "CP1250";
+    case 1251: return "CP1251";
+    case 1252: return "CP1252";
+    case 1253: return "CP1253";
+    case 1254: return "CP1254";
+    case 1255: return "CP1255";
+    case 1256: return "CP1256";
+    case 1257: return "CP1257";
+    case 1258: return "CP1258";
+    case 1361: return "JOHAB";
+    case 10000: return "MACINTOSH";
+    case 32768: return "MACINTOSH";  // Apple Roman
+    case 32769: return "CP1252";     // Windows Latin 1 of the oldest forms
+    default: return nullptr;
+    }
+}
+
+// A text in the workbook's code page (BIFF5) as UTF-8: decoded from the code
+// page the workbook's CODEPAGE record names (1252 when it has none), a byte
+// sequence that is no character of it becoming "?"; Latin-1 for a code page
+// iconv does not know.
 std::string codePageText(std::string_view bytes, uint16_t codePage) {
-    if (codePage == 936) return gbkToUtf8(bytes);
+    if (const char* name = iconvCodePage(codePage)) {
+        CodeConverter converter("UTF-8", name);
+        std::string text;
+        if (converter.valid() && converter.append(bytes, text, [](std::string& out, const char*& in, size_t& left) {
+                out += '?';
+                ++in;
+                --left;
+                return true;
+            }))
+            return text;
+    }
     std::u16string units;
     for (unsigned char c : bytes) units.push_back(c);
     return wideToUtf8(utf16ToWide(units));

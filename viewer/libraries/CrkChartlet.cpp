@@ -1,6 +1,7 @@
 #include "viewer/libraries/CrkChartlet.h"
 
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/ShownPicture.h"
 #include "viewer/common/StretchImage.h"
 #include "viewer/libraries/LibraryFolders.h"
 
@@ -15,7 +16,7 @@
 
 bool DrawPictureValue(QPainter& painter, const QRect& rect, const std::wstring& picturePath) {
     if (picturePath.empty()) return false;
-    const QImage picture(QString::fromStdWString(picturePath));
+    const QImage picture = ReadShownPicture(picturePath);
     QImage scaled;
     if (!StretchImage(picture, scaled, rect.height(), rect.width())) return false;
     painter.drawImage(rect.topLeft(), scaled);
@@ -49,10 +50,11 @@ void CrkChartlet::onClickButton(const QPoint& /*point*/) {
     if (chosen) {
         const std::wstring fileName = GetFileNamePart(*chosen);
         const std::wstring copy = PicturePathIn(m_strPictureFolder, fileName);
-        const QImage picture(QString::fromStdWString(*chosen));
         // As on the system the item comes from, a picture that cannot be
         // written into the folder is not reported: the item takes the name.
-        if (!copy.empty() && !picture.isNull()) picture.save(QString::fromStdWString(copy));
+        // The copy keeps the file's bytes when they are of the kind its
+        // extension names.
+        if (!copy.empty()) CopyPictureFile(*chosen, copy);
         m_strPictureName = fileName;
         const QString value = QString::fromStdWString(fileName);
         if (value != this->value().toString()) {

@@ -1,6 +1,7 @@
 #include "viewer/libraries/CrkMaterialManagerDlg.h"
 
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/ShownPicture.h"
 #include "viewer/libraries/CRkEditSearchCtrl.h"
 #include "viewer/libraries/CrkChartlet.h"
 #include "viewer/libraries/LibraryFolders.h"
@@ -15,9 +16,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QGroupBox>
-#include <QImage>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -30,25 +29,15 @@ namespace {
 const wchar_t* const kPhysicalMaterialCaption = L"无效的材质";
 
 // Writes the picture at `source` into the shared picture folder under its
-// own file name, in the format its extension names, replacing a file of
-// that name only once the whole picture is written. False when the picture
-// cannot be read or written.
+// own file name, in the format its extension names (the file's own bytes
+// when they are of that format), replacing a file of that name only once
+// the whole picture is written. False when the picture cannot be read or
+// written.
 bool copyPictureIntoSharedFolder(const std::filesystem::path& source) {
-    const QImage picture(QString::fromStdString(source.string()));
-    if (picture.isNull()) return false;
     std::error_code error;
     const std::filesystem::path folder = platform::wideToUtf8(SharedPictureFolder());
     std::filesystem::create_directories(folder, error);
-    QSaveFile target(QString::fromStdString((folder / source.filename()).string()));
-    if (!target.open(QIODevice::WriteOnly)) return false;
-    const QByteArray format = QString::fromStdString(source.extension().string()).mid(1).toLatin1();
-    // The last bytes reach the file only at the flush, whose failure the
-    // commit would not see.
-    if (!picture.save(&target, format.isEmpty() ? nullptr : format.constData()) || !target.flush()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return CopyPictureFile(TextOfPath(source), TextOfPath(folder / source.filename()));
 }
 
 }  // namespace

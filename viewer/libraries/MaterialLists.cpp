@@ -1,6 +1,7 @@
 #include "viewer/libraries/MaterialLists.h"
 
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/ShownPicture.h"
 #include "viewer/common/StretchImage.h"
 #include "viewer/libraries/CrkChartlet.h"
 #include "viewer/libraries/LibraryFolders.h"
@@ -33,7 +34,7 @@ void MaterialThumbnailList::mousePressEvent(QMouseEvent* event) {
 QPixmap MaterialThumbnail(const std::wstring& picturePath) {
     if (picturePath.empty()) return {};
     QImage scaled;
-    if (!StretchImage(QImage(QString::fromStdWString(picturePath)), scaled, kMaterialThumbnailSize,
+    if (!StretchImage(ReadShownPicture(picturePath), scaled, kMaterialThumbnailSize,
                       kMaterialThumbnailSize))
         return {};
     return QPixmap::fromImage(scaled);

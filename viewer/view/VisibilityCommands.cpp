@@ -5,6 +5,7 @@
 #include "viewer/view/ViewCommandSupport.h"
 
 #include "viewer/common/EntityHelpers.h"
+#include "viewer/common/ShownPicture.h"
 #include "viewer/common/TextRecords.h"
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 #include "viewer/libraries/CrkBimTypeDLG.h"
@@ -21,7 +22,6 @@
 
 #include <json/value.h>
 
-#include <QImage>
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ namespace {
 // the drawing will: a file that is missing, cut short or of another kind
 // gives no picture or one of no size.
 bool isDrawablePicture(const std::wstring& path) {
-    if (path.empty() || QImage(QString::fromStdWString(path)).isNull()) return false;
+    if (path.empty() || ReadShownPicture(path).isNull()) return false;
     RkImage probe;
     probe.SetImagePath(path.c_str());
     probe.InitData();

@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 
@@ -167,6 +170,52 @@ TEST_F(CrkBimAttributeDLGTest, TheListFollowsIdentifierByteOrderWithEachMaterial
         EXPECT_GT(second.red(), 200);
     });
     EXPECT_TRUE(prompts->messageBoxes().empty());
+}
+
+// Thumbnails show pictures as the view shows them (tests/data): a camera's
+// JPEG and a TIFF stored sideways (orientation 6) the right way up, and the
+// pictures the framework's reader does not decode (a bilevel G4 scan, a BMP
+// of the 52-byte header, a TGA stored from its top right corner) decoded by
+// the program's own readers. The pictures are stretched to the thumbnail's
+// 96 x 96; each quarter is checked at its centre.
+TEST_F(CrkBimAttributeDLGTest, ThumbnailsShowPicturesTheWayUpTheirMakersMeantAndInTheFormsOnlyTheViewReads) {
+    const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
+    const struct {
+        const char* file;
+        std::array<QColor, 4> quarters;  // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {"quadrants-exif6.jpg", {Qt::red, Qt::green, Qt::blue, Qt::white}},
+        {"quadrants-tiff6.tif", {Qt::red, Qt::green, Qt::blue, Qt::white}},
+        {"quadrants-v2header.bmp", {Qt::red, Qt::green, Qt::blue, Qt::white}},
+        {"quadrants-top-right.tga", {Qt::red, Qt::green, Qt::blue, Qt::white}},
+        {"bilevel-group4.tif", {Qt::black, Qt::black, Qt::black, Qt::white}},
+    };
+    std::vector<std::array<std::wstring, 3>> materials;
+    for (const auto& c : cases) {
+        std::filesystem::copy_file(data / c.file, mapPictures() / c.file);
+        const std::wstring name = platform::utf8ToWide(c.file);
+        materials.push_back({name, name, name});
+    }
+    writeLibrary(materials);
+    run(0, [&](CrkBimAttributeDLG& dialog) {
+        ASSERT_EQ(dialog.list()->count(), static_cast<int>(std::size(cases)));
+        for (int row = 0; row < dialog.list()->count(); ++row) {
+            const std::string file = dialog.list()->item(row)->text().toStdString();
+            SCOPED_TRACE(file);
+            const auto& c = *std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) { return file == k.file; });
+            const QImage shown = dialog.list()->item(row)->icon().pixmap(96, 96).toImage();
+            const QPoint centres[] = {{24, 24}, {72, 24}, {24, 72}, {72, 72}};
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                const QColor colour = shown.pixelColor(centres[quarter]);
+                EXPECT_LT(std::abs(colour.red() - c.quarters[quarter].red()) +
+                              std::abs(colour.green() - c.quarters[quarter].green()) +
+                              std::abs(colour.blue() - c.quarters[quarter].blue()),
+                          40)
+                    << "quarter " << quarter << ": " << colour.name().toStdString();
+            }
+        }
+    });
+    EXPECT_TRUE(prompts->messageBoxes().empty()) << "every picture is shown";
 }
 
 TEST_F(CrkBimAttributeDLGTest, ABadPictureGetsABlankThumbnailAndOneMessage) {

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTreeWidget>
 
+#include <cstdlib>
+
 using namespace platform;
 using namespace platform::ui;
 
@@ -164,3 +166,41 @@ TEST_F(CrkChartletTest, ABrowsedPictureIsCopiedUnderItsOwnNameIntoThePictureFold
         EXPECT_FALSE(prompts->fileDialogs().back().save);
     }
 }
+
+// A browsed picture is copied byte for byte when its bytes are of the kind
+// its name says (a camera's JPEG keeps its recorded orientation and its
+// coding); one of another kind than its name says is written anew by the
+// encoder of its name's kind (a PNG named ".jpg" becomes a JPEG), as it is
+// shown. A file that is no picture writes nothing, and leaves a picture of
+// that name as it was.
+TEST_F(CrkChartletTest, ABrowsedPictureKeepsItsBytesWhenTheyAreOfTheKindItsNameSays) {
+    const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
+    auto* picture = add(std::make_unique<CrkChartlet>(QStringLiteral("贴图"), QString()));
+    const auto browse = [&](const std::filesystem::path& file) {
+        prompts->queueFileName(TextOfPath(file));
+        grid.clickButton(*picture);
+        return mapPictures() / file.filename();
+    };
+    for (const char* name : {"quadrants-exif6.jpg", "quadrants-tiff6.tif", "bilevel-group4.tif"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path copy = browse(data / name);
+        EXPECT_EQ(readTestFile(copy), readTestFile(data / name));
+    }
+
+    QImage png(8, 4, QImage::Format_RGB32);
+    png.fill(Qt::blue);
+    ASSERT_TRUE(png.save(QString::fromStdString((folder / "named.jpg").string()), "PNG"));
+    const std::filesystem::path reencoded = browse(folder / "named.jpg");
+    const std::string bytes = readTestFile(reencoded);
+    ASSERT_GT(bytes.size(), 3u);
+    EXPECT_EQ(bytes.substr(0, 3), std::string("\xff\xd8\xff", 3)) << "written as a JPEG";
+    const QImage shown(QString::fromStdString(reencoded.string()));
+    ASSERT_EQ(shown.size(), QSize(8, 4));
+    EXPECT_GT(shown.pixelColor(4, 2).blue(), 200);
+
+    writeTestFile(folder / "quadrants-exif6.jpg", "not a picture");
+    const std::filesystem::path kept = browse(folder / "quadrants-exif6.jpg");
+    EXPECT_EQ(readTestFile(kept), readTestFile(data / "quadrants-exif6.jpg"));
+    EXPECT_EQ(picture->pictureName(), L"quadrants-exif6.jpg") << "the item still takes the name";
+}
+

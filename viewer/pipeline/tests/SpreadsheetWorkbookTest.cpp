@@ -136,6 +136,34 @@ TEST(SpreadsheetWorkbook, FormulaCellsReadAsTheirStoredResults) {
     EXPECT_EQ(book->RowCells(0), (Cells{L"5", L"6"}));
 }
 
+// Workbooks of Excel 5/95 (tests/data/make_biff5_codepages_xls.py) keep their
+// texts in the code page their CODEPAGE record names: sheet names, text cells
+// and the text results of formulas read in that code page (Western,
+// Traditional Chinese, Japanese and Simplified Chinese), not as Latin-1.
+TEST(SpreadsheetWorkbook, Biff5TextsAreReadInTheirWorkbooksCodePage) {
+    const struct {
+        const char* file;
+        const wchar_t* sheet;
+        Cells titles;
+        const wchar_t* formulaText;
+    } cases[] = {
+        {"biff5_cp1252.xls", L"Données", {L"Größe", L"naïve"}, L"Straße €"},
+        {"biff5_cp950.xls", L"管線", {L"編號", L"雨水"}, L"雨水管線"},
+        {"biff5_cp932.xls", L"配管", {L"番号", L"ｶﾀｶﾅ"}, L"雨水配管"},
+        {"biff5_cp936.xls", L"管线", {L"编号", L"雨水"}, L"雨水管线"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::wstring error;
+        auto book = SpreadsheetWorkbook::Open(storedTwinXls().parent_path() / c.file, error);
+        ASSERT_NE(book, nullptr) << platform::wideToUtf8(error);
+        EXPECT_EQ(book->SheetNames(), Cells{c.sheet});
+        ASSERT_TRUE(book->SelectSheet(c.sheet, error)) << platform::wideToUtf8(error);
+        EXPECT_EQ(book->RowCells(0), c.titles);
+        EXPECT_EQ(book->RowCells(1), Cells{c.formulaText});
+    }
+}
+
 TEST(SpreadsheetWorkbook, MalformedWorkbooksAreRefused) {
     TestFolder folder;
     ASSERT_TRUE(writeXlsxWorkbook(folder / "good.xlsx", twinWorkbook()));

@@ -25,13 +25,19 @@ namespace fs = std::filesystem;
 
 fs::path pipelineData(const char* name) { return fs::path(std::getenv("STRATA_PIPELINE_TEST_DATA")) / name; }
 
+// The Excel 5/95 workbooks of texts in four code pages.
+const char* const kBiff5Workbooks[] = {"biff5_cp1252.xls", "biff5_cp950.xls", "biff5_cp932.xls", "biff5_cp936.xls"};
+
 // Real workbooks: the pipeline workbook, one of formula cells with their
-// results, and two of the user import's.
+// results, two of the user import's, and the Excel 5/95 ones.
 std::vector<std::string> seeds() {
     const fs::path source = std::getenv("STRATA_SOURCE_DIR");
-    return {readTestFile(pipelineData("pipeline.xls")), readTestFile(pipelineData("formula_results.xls")),
-            readTestFile(source / "collab/admin/tests/data/three_sheets.xls"),
-            readTestFile(source / "collab/admin/tests/data/users_reordered.xls")};
+    std::vector<std::string> all = {readTestFile(pipelineData("pipeline.xls")),
+                                    readTestFile(pipelineData("formula_results.xls")),
+                                    readTestFile(source / "collab/admin/tests/data/three_sheets.xls"),
+                                    readTestFile(source / "collab/admin/tests/data/users_reordered.xls")};
+    for (const char* name : kBiff5Workbooks) all.push_back(readTestFile(pipelineData(name)));
+    return all;
 }
 
 // Every offset where `pattern` occurs.
@@ -54,6 +60,7 @@ uint32_t edge(std::mt19937& random) {
 // else a flipped byte or a cut.
 std::string mutated(std::string bytes, std::mt19937& random) {
     static const std::string workbookName("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    static const std::string bookName("B\0o\0o\0k\0\0\0", 10);  // the Excel 5/95 stream
     static const std::vector<std::string> records = {std::string("\xFC\x00", 2), std::string("\x04\x02", 2),
                                                      std::string("\x85\x00", 2), std::string("\xFD\x00", 2),
                                                      std::string("\x3C\x00", 2), std::string("\x1E\x04", 2),
@@ -62,7 +69,8 @@ std::string mutated(std::string bytes, std::mt19937& random) {
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
         switch (random() % 7) {
         case 0: {
-            const auto names = occurrences(bytes, workbookName);
+            auto names = occurrences(bytes, workbookName);
+            if (names.empty()) names = occurrences(bytes, bookName);
             if (names.empty()) break;
             const size_t entry = names[random() % names.size()];
             const size_t fields[] = {64, 116, 120};
@@ -283,6 +291,22 @@ TEST(XlsFuzz, AWorkbookFreeXLGivesUpOnAfterTheCheckIsUnreadable) {
     std::wstring error;
     EXPECT_EQ(SpreadsheetWorkbook::Open(folder / "short.xls", error), nullptr);
     EXPECT_EQ(error, L"不是可读的工作簿");
+}
+
+// An Excel 5/95 workbook cut short, at any of several places in its
+// stream, is refused whole, with a message.
+TEST(XlsFuzz, Biff5WorkbooksCutShortAreRefused) {
+    TestFolder folder;
+    for (const char* name : kBiff5Workbooks) {
+        const std::string sound = readTestFile(pipelineData(name));
+        ASSERT_GT(sound.size(), 1024u) << name;
+        for (size_t keep : {size_t{512}, size_t{600}, sound.size() / 2, sound.size() - 512, sound.size() - 1}) {
+            SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(keep));
+            writeTestFile(folder / "cut.xls", sound.substr(0, keep));
+            EXPECT_FALSE(platform::checkXlsWorkbook(sound.substr(0, keep)));
+            EXPECT_FALSE(readWhole(folder / "cut.xls"));
+        }
+    }
 }
 
 TEST(XlsFuzz, MutatedWorkbooksAreReadSafelyOrRefused) {

@@ -41,6 +41,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -199,6 +200,26 @@ TEST_F(AppearanceInView, APictureFromTheLibraryShowsOnTheGroundAndALaterOneRepla
     textureTheGround(L"红");
     EXPECT_EQ(groundPicture(), L"红.png");
     EXPECT_GT(groundRedOverBlue(), untextured + 20);
+}
+
+// A scanned drawing, a bilevel TIFF coded CCITT G4 (tests/data), which the
+// framework's reader does not decode, is listed with its thumbnail and shows
+// on the ground in the view: the ground goes dark.
+TEST_F(AppearanceInView, ABilevelScanFromTheLibraryShowsOnTheGround) {
+    const std::filesystem::path scan = picturePath(L"扫描.tif");
+    std::filesystem::copy_file(std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "black-group4.tif", scan);
+    writeLibrary({{L"红", L"红.png"}, {L"扫描", L"扫描.tif"}});
+    lookFrom(kLookFromTop);
+    const QColor before = steadyPicture().pixelColor(pixelOf(kGroundPoint));
+    ASSERT_GT(before.lightness(), 60) << "the untextured ground is not dark already";
+
+    textureTheGround(L"扫描");
+    EXPECT_TRUE(messageBoxes().empty()) << "the library shows every picture and takes the scan";
+    EXPECT_EQ(groundPicture(), L"扫描.tif");
+    lookFrom(kLookFromTop);
+    const QColor shown = steadyPicture().pixelColor(pixelOf(kGroundPoint));
+    EXPECT_LT(shown.lightness(), before.lightness() / 2)
+        << "the black scan shows: " << shown.name().toStdString() << " after " << before.name().toStdString();
 }
 
 // A picture of the library that is missing, cut short (a PNG, and a JPEG,
