@@ -6,6 +6,7 @@
 #include "viewer/libraries/LibraryFolders.h"
 #include "viewer/libraries/MaterialLists.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/DialogFrame.h"
@@ -32,13 +33,15 @@ const wchar_t* const kPhysicalMaterialCaption = L"无效的材质";
 // Writes the picture at `source` into the shared picture folder under its
 // own file name, in the format its extension names, replacing a file of
 // that name only once the whole picture is written. False when the picture
-// cannot be read or written.
+// cannot be read or written, or the file of that name is one the user made
+// read-only (it is kept as it is).
 bool copyPictureIntoSharedFolder(const std::filesystem::path& source) {
     const QImage picture(QString::fromStdString(source.string()));
     if (picture.isNull()) return false;
     std::error_code error;
     const std::filesystem::path folder = platform::wideToUtf8(SharedPictureFolder());
     std::filesystem::create_directories(folder, error);
+    if (platform::isReadOnlyFile(folder / source.filename())) return false;
     QSaveFile target(QString::fromStdString((folder / source.filename()).string()));
     if (!target.open(QIODevice::WriteOnly)) return false;
     const QByteArray format = QString::fromStdString(source.extension().string()).mid(1).toLatin1();
