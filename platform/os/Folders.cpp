@@ -256,7 +256,9 @@ std::string entryByShortAlias(const std::filesystem::path& folder, const std::st
         if (base.empty()) continue;
         const unsigned n = ++counts[{base, ending}];
         if (n != number || ending != extension) continue;
-        const size_t kept = std::min(base.size(), size_t(7) - std::to_string(n).size());
+        const size_t digits = std::to_string(n).size();
+        if (digits > 6) break;
+        const size_t kept = std::min(base.size(), size_t(7) - digits);
         if (base.substr(0, kept) == stem) return entry;
     }
     return {};
