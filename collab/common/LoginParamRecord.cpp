@@ -4,6 +4,7 @@
 #include "collab/common/MsgByteOrder.h"
 #include "platform/os/CredentialStore.h"
 #include "platform/os/CrtRandom.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
@@ -266,7 +267,8 @@ int SaveLoginRecord(LoginParamRecord& record) {
         saved = WriteWhole(fd, image, sizeof image) && ::fsync(fd) == 0;
     } while (false);
     if (::close(fd) != 0) saved = false;
-    if (saved && std::rename(temporary.c_str(), path.c_str()) != 0) saved = false;
+    // A record file the user made read-only is kept as it is: the save fails.
+    if (saved && !platform::replaceFile(temporary, path)) saved = false;
     if (!saved) {
         ::unlink(temporary.c_str());
         return 0;

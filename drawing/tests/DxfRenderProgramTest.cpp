@@ -57,6 +57,25 @@ TEST(DxfRenderProgram, APictureThatCannotBeWrittenWholeKeepsTheOldFile) {
     }
 }
 
+// A picture file the user made read-only is kept as it is: the run fails
+// with the file named, and nothing is left beside it.
+TEST(DxfRenderProgram, AReadOnlyPictureIsKept) {
+    TestFolder folder, logs;
+    const std::filesystem::path drawing = folder.path() / "line.dxf";
+    WriteBytes(drawing, kLineDrawing);
+    const std::filesystem::path picture = folder.path() / "picture.png";
+    WriteBytes(picture, "the picture the user keeps");
+    const auto readOnly =
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    std::filesystem::permissions(picture, readOnly);
+    const ProgramRun run = runProgram(dxfRender(), {drawing.string(), picture.string()}, logs.path() / "errors");
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
+    EXPECT_NE(run.errors.find("cannot write " + picture.string()), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadBytes(picture), "the picture the user keeps");
+    EXPECT_EQ(std::filesystem::status(picture).permissions() & std::filesystem::perms::all, readOnly);
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"line.dxf", "picture.png"}));
+}
+
 // The picture has the size asked for, with the line from corner to corner,
 // also on a screen scaled twice, whose grab of the window has twice the
 // pixels.

@@ -12,6 +12,7 @@
 
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CDxfWnd.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -36,9 +37,10 @@ bool parseSize(const char* text, int* out) {
 
 // Writes `image` to `file` in the format its suffix names: through a
 // temporary file that only a complete, flushed image replaces `file` with.
+// A file the user made read-only is kept as it is.
 bool saveImage(const QImage& image, const QString& file) {
     const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
-    if (image.isNull() || format.isEmpty()) return false;
+    if (image.isNull() || format.isEmpty() || platform::isReadOnlyFile(file.toStdString())) return false;
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return false;
     QImageWriter writer(&out, format);

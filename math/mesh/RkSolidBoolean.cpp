@@ -2,6 +2,8 @@
 
 #include "math/mesh/RkMeshBoolean.h"
 
+#include "platform/os/FileReplace.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -34,7 +36,7 @@ void AppendLine(std::string& text, std::initializer_list<double> values) {
 }
 
 // Writes the text as the named file of the dump folder, through a temporary file beside it; a file that
-// cannot be written is skipped without a message.
+// cannot be written, or that the user made read-only, is skipped without a message.
 void WriteDumpFile(std::string const& folder, char const* name, std::string const& text) {
     const std::string target = folder + "/" + name;
     const std::string temporary = target + ".tmp";
@@ -49,7 +51,7 @@ void WriteDumpFile(std::string const& folder, char const* name, std::string cons
         done += ok ? static_cast<size_t>(n) : 0;
     }
     ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!ok || !platform::replaceFile(temporary, target))
         ::unlink(temporary.c_str());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/os/CredentialStore.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 
 #include <fcntl.h>
@@ -216,9 +217,11 @@ bool ReadEntries(Entries& entries) {
 }
 
 // Writes the entries through a private temporary file renamed over the
-// credential file; an empty set removes the file. False when not written.
+// credential file; an empty set removes the file. A credential file the user
+// made read-only is neither replaced nor removed. False when not written.
 bool WriteEntries(const Entries& entries) {
     const std::filesystem::path path = credentialFile();
+    if (isReadOnlyFile(path)) return false;
     if (entries.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
     std::string content;
     for (const auto& [name, secret] : entries) content += name + "\t" + EncodeBase64(secret) + "\n";
@@ -239,7 +242,7 @@ bool WriteEntries(const Entries& entries) {
     wipeText(content);
     written = written && ::fsync(fd) == 0;
     if (::close(fd) != 0) written = false;
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = false;
+    if (written && !replaceFile(temporary, path)) written = false;
     if (!written) ::unlink(temporary.c_str());
     return written;
 }

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -160,9 +162,112 @@ bool sameAsciiFolded(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string upperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return upper;
+}
+
+// Whether `c` may stand in a short (8.3) name as it is: ASCII letters and
+// digits and the marks the short-name form allows.
+bool isShortNameCharacter(char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// Whether `name` is a short name itself (at most eight characters, a dot
+// and three more, of the allowed ones): such a file gets no other short name.
+bool isShortNameItself(std::string_view name) {
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    if (dot != std::string_view::npos && extension.empty()) return false;
+    for (std::string_view part : {base, extension})
+        for (char c : part)
+            if (!isShortNameCharacter(c)) return false;
+    return true;
+}
+
+// The short-name form of part of a long name: blanks and dots left out,
+// letters upper-cased, other characters the form does not allow (non-ASCII
+// ones counted as one each) turned into "_"; at most `limit` characters.
+std::string shortNamePart(std::string_view part, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < part.size() && out.size() < limit; ++i) {
+        const unsigned char c = static_cast<unsigned char>(part[i]);
+        if (c == ' ' || c == '.') continue;
+        if (c >= 0x80) {
+            // One "_" for the whole UTF-8 sequence.
+            while (i + 1 < part.size() && (static_cast<unsigned char>(part[i + 1]) & 0xC0) == 0x80) ++i;
+            out += '_';
+        } else {
+            out += isShortNameCharacter(char(c)) ? upperAscii(std::string_view(&part[i], 1)) : std::string("_");
+        }
+    }
+    return out;
+}
+
+// The asked short name split into its stem (before "~"), its number and its
+// extension; false when `name` has no "STEM~N[.EXT]" form.
+bool splitShortAlias(std::string_view name, std::string& stem, unsigned& number, std::string& extension) {
+    const size_t dot = name.rfind('.');
+    const std::string_view base = name.substr(0, dot);
+    extension = dot == std::string_view::npos ? std::string() : upperAscii(name.substr(dot + 1));
+    const size_t tilde = base.rfind('~');
+    if (base.size() > 8 || extension.size() > 3 || tilde == std::string_view::npos || tilde == 0 ||
+        tilde + 1 == base.size() || base[tilde + 1] == '0')
+        return false;
+    number = 0;
+    for (char c : base.substr(tilde + 1)) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + unsigned(c - '0');
+    }
+    stem = upperAscii(base.substr(0, tilde));
+    return true;
+}
+
+// The entry of `folder` whose short (8.3) alias is `name` ("TEXTUR~1.JPG"
+// for "texture image.jpg"), as the system the files were made on gives
+// them: the first six characters of the base in short-name form, "~N" and
+// the first three of the extension, where the entries that share those
+// characters count N from 1 in name order (a number of two digits takes one
+// character of the base, and so on). Names that are short names themselves
+// get no alias. Empty when none matches.
+std::string entryByShortAlias(const std::filesystem::path& folder, const std::string& name) {
+    std::string stem, extension;
+    unsigned number = 0;
+    if (!splitShortAlias(name, stem, number, extension)) return {};
+    std::error_code error;
+    std::set<std::string> sorted;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string entry = entries->path().filename().string();
+        if (!isShortNameItself(entry)) sorted.insert(entry);
+    }
+    if (error) return {};
+    std::map<std::pair<std::string, std::string>, unsigned> counts;
+    for (const std::string& entry : sorted) {
+        const size_t dot = entry.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot != 0;
+        const std::string base = shortNamePart(std::string_view(entry).substr(0, hasExtension ? dot : entry.size()), 6);
+        const std::string ending = hasExtension ? shortNamePart(std::string_view(entry).substr(dot + 1), 3) : std::string();
+        if (base.empty()) continue;
+        const unsigned n = ++counts[{base, ending}];
+        if (n != number || ending != extension) continue;
+        const size_t digits = std::to_string(n).size();
+        if (digits > 6) break;
+        const size_t kept = std::min(base.size(), size_t(7) - digits);
+        if (base.substr(0, kept) == stem) return entry;
+    }
+    return {};
+}
+
 // The entry of `folder` named `name` whatever its ASCII case: the exact name
-// when it is there, else the first folded match in name order; empty when
-// there is none or the folder cannot be listed.
+// when it is there, else the first folded match in name order, else the
+// entry whose short alias `name` is; empty when there is none or the folder
+// cannot be listed.
 std::string entryIgnoringCase(const std::filesystem::path& folder, const std::string& name) {
     std::error_code error;
     if (std::filesystem::exists(folder / name, error)) return name;
@@ -172,7 +277,7 @@ std::string entryIgnoringCase(const std::filesystem::path& folder, const std::st
         const std::string entry = entries->path().filename().string();
         if (sameAsciiFolded(entry, name) && (found.empty() || entry < found)) found = entry;
     }
-    return found;
+    return found.empty() ? entryByShortAlias(folder, name) : found;
 }
 
 }  // namespace

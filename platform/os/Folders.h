@@ -72,9 +72,15 @@ PLATFORM_OS_API std::filesystem::path pathFromGbk(std::string_view gbk);
 // regard to ASCII case, as Windows compares them ("模型/PIT.DXF" for the
 // "模型/pit.dxf" on disk): `path` itself when it exists; otherwise each part,
 // from the first, is the entry of its folder whose name matches it exactly
-// or else the first (in name order) that matches it folded; the parts from
-// the first that no entry matches are kept as given. "." and ".." parts are
-// kept as they are.
+// or else the first (in name order) that matches it folded, or else, for a
+// part of the short form "STEM~N.EXT" (a model made on Windows names
+// "TEXTUR~1.JPG" for the "texture image.jpg" beside it), the entry whose
+// short alias it is by the usual short-name rule: the upper-cased first six
+// allowed characters of the base (blanks and dots left out), "~N" and the
+// first three of the extension, N counting from 1 in name order among the
+// entries that share those characters; names that are short names
+// themselves have no alias. The parts from the first that no entry matches
+// are kept as given. "." and ".." parts are kept as they are.
 PLATFORM_OS_API std::filesystem::path existingPathIgnoringCase(const std::filesystem::path& path);
 
 }  // namespace platform

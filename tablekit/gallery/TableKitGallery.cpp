@@ -15,6 +15,7 @@
 #include "tablekit/widgets/CRkInfoList.h"
 
 #include "platform/draw/QtText.h"
+#include "platform/os/FileReplace.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QApplication>
@@ -174,10 +175,12 @@ private:
 };
 
 // Writes `picture` as a PNG file through a temporary file that only a
-// complete, flushed picture replaces `file` with.
+// complete, flushed picture replaces `file` with. A file the user made
+// read-only is kept as it is.
 bool SavePicture(const QImage& picture, const QString& file) {
+    if (picture.isNull() || platform::isReadOnlyFile(file.toStdString())) return false;
     QSaveFile out(file);
-    if (picture.isNull() || !out.open(QIODevice::WriteOnly)) return false;
+    if (!out.open(QIODevice::WriteOnly)) return false;
     QImageWriter writer(&out, "PNG");
     // The last bytes reach the file only at the flush, whose failure the
     // commit would not see.

@@ -51,19 +51,34 @@ TEST(TableKitGalleryTest, BadArgumentsAndAnUnwritableFileFail) {
     EXPECT_EQ(RunGallery({"--screenshot", (folder / "missing" / "gallery.png").string()}), 1);
 }
 
-// A screenshot that cannot be written whole (the disk fills part way) fails
-// the run and leaves the file that was there as it was, with nothing beside it.
+// A screenshot that cannot be written whole (the disk fills part way), or
+// whose file the user made read-only, fails the run and leaves the file that
+// was there as it was, with nothing beside it.
 TEST(TableKitGalleryTest, AScreenshotThatCannotBeWrittenWholeKeepsTheOldFile) {
-    TestFolder folder, logs;
-    const std::filesystem::path picture = folder / "gallery.png";
-    writeTestFile(picture, "the screenshot of an earlier run");
-    ProgramRunOptions full;
-    // The window's PNG takes far more than 1024 bytes.
-    full.fileSizeLimit = 1024;
-    const std::filesystem::path program = std::filesystem::path(std::getenv("STRATA_BIN_DIR")) / "TableKitGallery";
-    const ProgramRun run = runProgram(program, {"--screenshot", picture.string()}, logs / "errors", full);
-    EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(run.errors.find("cannot write " + picture.string()), std::string::npos) << run.errors;
-    EXPECT_EQ(readTestFile(picture), "the screenshot of an earlier run");
-    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"gallery.png"});
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        uint64_t fileSizeLimit;
+        fs::perms mode;
+    } cases[] = {
+        // The window's PNG takes far more than 1024 bytes.
+        {"a full disk", 1024, fs::perms::owner_read | fs::perms::owner_write},
+        {"a read-only file", 0, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder, logs;
+        const fs::path picture = folder / "gallery.png";
+        writeTestFile(picture, "the screenshot of an earlier run");
+        fs::permissions(picture, c.mode);
+        ProgramRunOptions options;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const fs::path program = fs::path(std::getenv("STRATA_BIN_DIR")) / "TableKitGallery";
+        const ProgramRun run = runProgram(program, {"--screenshot", picture.string()}, logs / "errors", options);
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_NE(run.errors.find("cannot write " + picture.string()), std::string::npos) << run.errors;
+        EXPECT_EQ(readTestFile(picture), "the screenshot of an earlier run");
+        EXPECT_EQ(fs::status(picture).permissions() & fs::perms::all, c.mode);
+        EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"gallery.png"});
+    }
 }

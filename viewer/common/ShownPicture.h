@@ -18,5 +18,5 @@ QImage ReadShownPicture(const std::wstring& path);
 // otherwise the shown picture (ReadShownPicture) written by that kind's
 // encoder. The target is replaced only once it is written whole. False, the
 // target left as it was, when the source is no picture the program shows or
-// the target cannot be written.
+// the target cannot be written or is a file the user made read-only.
 bool CopyPictureFile(const std::wstring& source, const std::wstring& target);

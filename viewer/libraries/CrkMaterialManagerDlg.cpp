@@ -32,7 +32,8 @@ const wchar_t* const kPhysicalMaterialCaption = L"无效的材质";
 // own file name, in the format its extension names (the file's own bytes
 // when they are of that format), replacing a file of that name only once
 // the whole picture is written. False when the picture cannot be read or
-// written.
+// written, or the file of that name is one the user made read-only (it is
+// kept as it is).
 bool copyPictureIntoSharedFolder(const std::filesystem::path& source) {
     std::error_code error;
     const std::filesystem::path folder = platform::wideToUtf8(SharedPictureFolder());

@@ -191,6 +191,8 @@ void CComponentView::FillList(const HvDbObjectIdArray& ids) {
 
 void CComponentView::DeleteAllItems() { m_pList->clear(); }
 
+void CComponentView::RepaintRows() { m_pList->viewport()->update(); }
+
 void CComponentView::RefreshSelectedRows() {
     for (int row = 0; row < m_pList->topLevelItemCount(); ++row)
         if (m_pList->topLevelItem(row)->isSelected()) SetRowTexts(row);

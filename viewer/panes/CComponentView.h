@@ -108,6 +108,9 @@ public:
     HvDbObjectIdArray& IdSet() { return m_ids; }
     // Removes every row; the id set is left to the caller.
     void DeleteAllItems();
+    // Draws the rows again: their colours follow the entities' visibility,
+    // which the view's commands change without the list being told.
+    void RepaintRows();
 
     // The frame's and view's handling of the menus' commands.
     std::function<void(int commandId)> onViewCommand;

@@ -254,3 +254,7 @@ HvDbObjectIdArray* DockingPanes::ComponentIdSet() {
 void DockingPanes::DeleteAllComponentItems() {
     if (CComponentView* components = ComponentPane()) components->DeleteAllItems();
 }
+
+void DockingPanes::RepaintComponentRows() {
+    if (CComponentView* components = ComponentPane()) components->RepaintRows();
+}

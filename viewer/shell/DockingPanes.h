@@ -104,6 +104,7 @@ public:
     bool SelectedComponentName(std::wstring& name) override;
     HvDbObjectIdArray* ComponentIdSet() override;
     void DeleteAllComponentItems() override;
+    void RepaintComponentRows() override;
     CClassView* classTree() override { return ClassPane(); }
     void DetachEntities(const HvDbObjectIdArray& ids) override;
     void ReloadProjectTree(const std::wstring& path) override;

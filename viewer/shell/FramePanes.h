@@ -75,6 +75,9 @@ public:
     virtual HvDbObjectIdArray* ComponentIdSet() { return nullptr; }
     // Deletes every row of the component list.
     virtual void DeleteAllComponentItems() {}
+    // The component list draws its rows again, in the colours the listed
+    // entities' visibility gives them now.
+    virtual void RepaintComponentRows() {}
     // The viewpoint pane adds a viewpoint made from the current graphics
     // view to its tree (its command 33043).
     virtual void AddViewpoint() = 0;

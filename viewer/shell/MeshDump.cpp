@@ -7,6 +7,7 @@
 #include "database/HvApInterface.h"
 #include "database/RkDbEntity.h"
 #include "database/RkEntityGraphInfo.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/IniFile.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
@@ -58,12 +59,14 @@ std::string encodeDumpMesh(const DumpMesh& mesh) {
     return encoded ? bytes : std::string();
 }
 
-// Appends the whole meshes to the CTM file; false when writing failed.
+// Appends the whole meshes to the CTM file; false when writing failed or
+// the file is one the user made read-only (it is kept as it is).
 bool appendDumpMeshes(const fs::path& file, const std::vector<DumpMesh>& meshes) {
     std::string bytes;
     for (const DumpMesh& mesh : meshes)
         if (mesh.isWhole()) bytes += encodeDumpMesh(mesh);
     if (bytes.empty()) return true;
+    if (platform::isReadOnlyFile(file)) return false;
     StdioFile out = OpenStdioFile(file, "ab");
     if (!out) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();

@@ -71,6 +71,20 @@ void CommandReactor::attachToEditor() {
 
 namespace {
 
+// Whether the command line runs "redrawall" (with or without the "." or
+// "_" that a line may put before a command's name).
+bool isRedrawAll(const wchar_t* commandLine) {
+    if (*commandLine == L'.' || *commandLine == L'_') ++commandLine;
+    return std::wcscmp(commandLine, L"redrawall") == 0;
+}
+
+// The component list draws its rows again; user-interface thread only.
+void repaintComponentRows() {
+    CStrataviewApp* app = CStrataviewApp::Instance();
+    CMainFrame* frame = app ? app->mainFrame() : nullptr;
+    if (FramePanes* panes = frame ? frame->panes() : nullptr) panes->RepaintComponentRows();
+}
+
 // Hands the selection to the ribbon and the panes; user-interface thread only.
 void showSelection(const HvDbObjectIdArray& selection) {
     CStrataviewApp* app = CStrataviewApp::Instance();
@@ -118,6 +132,13 @@ void CommandReactor::commandEnded(const wchar_t* commandLine) {
         if (CMainFrame* frame = app ? app->mainFrame() : nullptr) frame->OnProgress(-1, 0, {});
     }
     if (!commandLine) return;
+    if (isRedrawAll(commandLine)) {
+        // Whatever hid or showed entities redraws them all: the component
+        // list's rows, grey for a hidden entity, are drawn again with them.
+        if (platform::ui::offApplicationThread()) platform::ui::postToApplicationThread(repaintComponentRows);
+        else repaintComponentRows();
+        return;
+    }
     if (std::wcscmp(commandLine, L"SelectedCmds") != 0 && std::wcscmp(commandLine, L"EscapeKey") != 0) return;
     // The selection as the command left it, read on the thread that changed it.
     HvDbObjectIdArray ids;

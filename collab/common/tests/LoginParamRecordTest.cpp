@@ -496,6 +496,41 @@ TEST_F(LoginRecordTest, AFailedSaveKeepsTheOldFile) {
     }
 }
 
+// A record file or a credential file that the user made read-only (mode
+// 444) is kept as it is, whoever runs the program: the save answers 0.
+TEST_F(LoginRecordTest, ReadOnlyFilesAreKeptAndTheSaveFails) {
+    LoginParamRecord saved = Prepared(1);
+    saved.SetServer("old");
+    saved.SetPassword("first");
+    saved.SetRememberPassword(1);
+    ASSERT_EQ(SaveLoginRecord(saved), 1);
+    const fs::path file = DataFolder() / "~1$@0#";
+    const fs::path credentials = platform::credentials::credentialFile();
+    const std::vector<unsigned char> record = ReadFile(file);
+    const std::vector<unsigned char> secrets = ReadFile(credentials);
+
+    struct Case {
+        const char* what;
+        fs::path readOnly;
+    };
+    for (const Case& c : {Case{"the record file", file}, Case{"the credential file", credentials}}) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(c.readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        LoginParamRecord changed = Prepared(1);
+        changed.SetServer("new");
+        changed.SetPassword("second");
+        changed.SetRememberPassword(1);
+        EXPECT_EQ(SaveLoginRecord(changed), 0);
+        EXPECT_EQ(ReadFile(c.readOnly), c.readOnly == file ? record : secrets);
+        EXPECT_EQ(StoredSecret("~1$@0#"), GetMD5String("first"));
+        for (const auto& entry : fs::directory_iterator(DataFolder()))
+            EXPECT_EQ(entry.path().filename(), "~1$@0#") << "no temporary file is left";
+        fs::permissions(c.readOnly, fs::perms::owner_read | fs::perms::owner_write);
+        // Writable again, the record saves; the next case starts from it.
+        ASSERT_EQ(SaveLoginRecord(saved), 1);
+    }
+}
+
 TEST_F(LoginRecordTest, AFolderThatCannotBeMadeFailsTheSave) {
     fs::create_directories(DataFolder().parent_path());
     { std::ofstream blocker(DataFolder()); }  // a file where the folder belongs

@@ -412,4 +412,19 @@ TEST(SolidBoolean, DiagnosticDump) {
     checkLines(readTestFile(set / "MeshA-In.txt"), 9);
     checkLines(readTestFile(set / "MeshB-Out.txt"), 9);
     EXPECT_NE(readTestFile(set / "MeshA-In.txt").find("1.000,"), std::string::npos);
+
+    // A dump file the user made read-only is kept as it is; the others are
+    // written again, and nothing is left beside them.
+    writeTestFile(set / "MeshA-In.txt", "kept");
+    std::filesystem::permissions(set / "MeshA-In.txt", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+    writeTestFile(set / "MeshB-In.txt", "replaced");
+    CRkSolidBoolean::SetDumpFolder(set.string());
+    CRkSolidBoolean again(A, B);
+    CRkSolidBoolean::SetDumpFolder("");
+    EXPECT_EQ(readTestFile(set / "MeshA-In.txt"), "kept");
+    EXPECT_NE(readTestFile(set / "MeshB-In.txt"), "replaced");
+    checkLines(readTestFile(set / "MeshB-In.txt"), 9);
+    EXPECT_EQ(files(set).size(), 8u);
 }

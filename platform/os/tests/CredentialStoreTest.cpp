@@ -91,6 +91,30 @@ TEST_F(CredentialStoreTest, ASessionBusWithoutASecretServiceLeavesTheSecretsInTh
     EXPECT_TRUE(credentials::removeSecret("entry"));
 }
 
+// A credential file the user made read-only (mode 400 or 444) is read, but
+// neither replaced by a store nor taken away by removing its last entry.
+TEST_F(CredentialStoreTest, AReadOnlyCredentialFileIsReadButKept) {
+    ASSERT_TRUE(credentials::storeSecret("entry", "value"));
+    const fs::path file = credentials::credentialFile();
+    const std::string content = readTestFile(file);
+    for (const fs::perms mode : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        fs::permissions(file, mode);
+        EXPECT_EQ(credentials::findSecret("entry"), "value");
+        EXPECT_FALSE(credentials::storeSecret("entry", "other"));
+        EXPECT_FALSE(credentials::storeSecret("new", "x"));
+        EXPECT_FALSE(credentials::removeSecret("entry"));
+        EXPECT_EQ(readTestFile(file), content);
+        EXPECT_EQ(Mode(file), mode);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, (std::vector<std::string>{"credentials"})) << "no temporary file is left";
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(credentials::removeSecret("entry"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(CredentialStoreTest, AFileThatIsNotTheUsersOwnCredentialFileIsNeitherReadNorOverwritten) {
     const fs::path file = credentials::credentialFile();
     fs::create_directories(file.parent_path());

@@ -161,6 +161,53 @@ TEST(Folders, ExistingPathIgnoringCaseFindsEachPartAsWindowsWould) {
               "drawing");
 }
 
+// Models made on Windows name their files by short (8.3) names, which are
+// not on this disk: a part of the "STEM~N.EXT" form that no entry matches
+// finds the entry whose short alias it is, N counting the entries of the
+// same six characters and extension in name order.
+TEST(Folders, ExistingPathIgnoringCaseFindsFilesByTheirShortNames) {
+    TestFolder folder;
+    ASSERT_TRUE(platform::createFolderPath(folder / "Site Maps"));
+    for (const char* name : {"texture image.jpg", "texture image 2.jpg", "Texture.jpg", "texture image.jpeg",
+                             "grass textures.JPG", "a b.c.txt", "plan[1]+old.dxf", "README FILE", "TEXTUR~3.JPG"})
+        writeTestFile(folder / name, name);
+    writeTestFile(folder / "Site Maps" / "ground cover.png", "ground");
+    for (int i = 0; i < 11; ++i) writeTestFile(folder / ("numbered picture " + std::to_string(100 + i) + ".png"), "n");
+    const struct {
+        std::string asked;
+        std::filesystem::path found;
+    } cases[] = {
+        // "texture image 2.jpg" sorts before "texture image.jpg".
+        {"TEXTUR~1.JPG", "texture image 2.jpg"},
+        {"TEXTUR~2.JPG", "texture image.jpg"},
+        {"textur~2.jpg", "texture image.jpg"},
+        // The exact name wins over an alias.
+        {"TEXTUR~3.JPG", "TEXTUR~3.JPG"},
+        // "texture image.jpeg" is the only one of its extension "JPE".
+        {"TEXTUR~1.JPE", "texture image.jpeg"},
+        {"GRASST~1.JPG", "grass textures.JPG"},
+        {"ABC~1.TXT", "a b.c.txt"},
+        {"PLAN_1~1.DXF", "plan[1]+old.dxf"},
+        {"README~1", "README FILE"},
+        {"SITEMA~1\\GROUND~1.PNG", std::filesystem::path("Site Maps") / "ground cover.png"},
+        // The tenth of a stem keeps five of its characters.
+        {"NUMBER~9.PNG", "numbered picture 108.png"},
+        {"NUMBE~10.PNG", "numbered picture 109.png"},
+        {"NUMBE~11.PNG", "numbered picture 110.png"},
+        // No such alias: "Texture.jpg" is a short name itself, and there are
+        // two "TEXTUR" files of "JPG" besides.
+        {"TEXTUR~4.JPG", "TEXTUR~4.JPG"},
+        {"NUMBER~10.PNG", "NUMBER~10.PNG"},
+        {"TEXTUR~0.JPG", "TEXTUR~0.JPG"},
+        {"~1.JPG", "~1.JPG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const std::filesystem::path asked = platform::pathFromText((folder.path() / "").string() + c.asked);
+        EXPECT_EQ(platform::existingPathIgnoringCase(asked), folder / c.found);
+    }
+}
+
 TEST(Folders, TestsSeeTheBuildsVariables) {
     // Every test binary is started with these, whatever folder it runs in.
     for (const char* name : {"STRATA_SOURCE_DIR", "STRATA_TEST_DATA", "STRATA_BIN_DIR"}) {

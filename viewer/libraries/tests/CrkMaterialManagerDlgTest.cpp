@@ -111,8 +111,9 @@ TEST_F(CrkMaterialManagerDlgTest, ImportedPicturesBecomeMaterialsNamedByTitleAnd
 
 // A picture whose copy into the shared folder cannot be written whole (the
 // disk fills before its last bytes) leaves the shared picture of that name
-// as it was; the material is still made.
-TEST_F(CrkMaterialManagerDlgTest, APictureThatCannotBeCopiedWholeKeepsTheSharedPictureOfItsName) {
+// as it was, as does a shared picture the user made read-only; the material
+// is still made.
+TEST_F(CrkMaterialManagerDlgTest, APictureThatCannotBeCopiedWholeOrIsReadOnlyKeepsTheSharedPictureOfItsName) {
     std::filesystem::create_directories(materialsFolder() / "2.0");
     std::filesystem::create_directories(folder / "in");
     writePicture(below(folder / "in", L"红砖.jpg"), Qt::red);
@@ -135,6 +136,23 @@ TEST_F(CrkMaterialManagerDlgTest, APictureThatCannotBeCopiedWholeKeepsTheSharedP
               }),
               IDCANCEL);
     EXPECT_EQ(readTestFile(below(matsPictures(), L"红砖.jpg")), "an older picture");
+    for (const auto& entry : std::filesystem::directory_iterator(matsPictures()))
+        EXPECT_EQ(entry.path().filename(), below(matsPictures(), L"红砖.jpg").filename()) << "no temporary file is left";
+
+    // A shared picture of that name that the user made read-only is kept.
+    const std::filesystem::perms readOnly =
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    std::filesystem::permissions(below(matsPictures(), L"红砖.jpg"), readOnly);
+    prompts->queueFileName(wide(below(folder / "in", L"红砖.jpg")));
+    ASSERT_EQ(run([](CrkMaterialManagerDlg& dialog) {
+                  ASSERT_TRUE(clickItem(dialog, CrkMaterialManagerDlg::kImportButtonId));
+                  EXPECT_EQ(labels(dialog), std::vector<std::wstring>{L"红砖"});
+                  clickItem(dialog, IDCANCEL);
+              }),
+              IDCANCEL);
+    EXPECT_EQ(readTestFile(below(matsPictures(), L"红砖.jpg")), "an older picture");
+    EXPECT_EQ(std::filesystem::status(below(matsPictures(), L"红砖.jpg")).permissions() & std::filesystem::perms::all,
+              readOnly);
     for (const auto& entry : std::filesystem::directory_iterator(matsPictures()))
         EXPECT_EQ(entry.path().filename(), below(matsPictures(), L"红砖.jpg").filename()) << "no temporary file is left";
 }

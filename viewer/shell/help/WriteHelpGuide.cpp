@@ -6,6 +6,8 @@
 // renamed over it, so a failed run leaves no half-written file and keeps the
 // target as it was. Answers 0 on success, 1 with a message on the standard
 // error stream otherwise.
+#include "platform/os/FileReplace.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
@@ -66,6 +68,8 @@ int main(int argc, char* argv[]) {
         document.print(&writer);
     }
     if (pdf.data().isEmpty()) return fail("the PDF could not be made", target);
+    // A guide the user made read-only is kept as it is.
+    if (platform::isReadOnlyFile(target.toStdString())) return fail("the PDF could not be written", target);
     QSaveFile written(target);
     // The last bytes reach the file only at the flush, whose failure the
     // commit would not see.

@@ -85,6 +85,17 @@ TEST(WriteHelpGuideProgram, AFailedRunSaysWhyAndKeepsTheOldGuide) {
         EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"empty.md", "folder.md", "guide.md", "help.pdf"}));
         EXPECT_TRUE(fs::is_empty(folder / "folder.md"));
     }
+
+    // A guide the user made read-only is kept as it is.
+    writeTestFile(folder / "help.pdf", "an older guide");
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(folder / "help.pdf", readOnly);
+    const ProgramRun run = runProgram(program("WriteHelpGuide"), {guide, target}, logs / "errors");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("the PDF could not be written: " + target), std::string::npos) << run.errors;
+    EXPECT_TRUE(readTestFile(folder / "help.pdf") == "an older guide");
+    EXPECT_EQ(fs::status(folder / "help.pdf").permissions() & fs::perms::all, readOnly);
+    EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"empty.md", "folder.md", "guide.md", "help.pdf"}));
 }
 
 TEST(WriteSampleProjectProgram, WritesTheProjectAndKeepsTheOldOneWhenItCannot) {

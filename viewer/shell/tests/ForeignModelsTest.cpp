@@ -12,6 +12,7 @@
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
 
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,10 @@ TEST_F(ForeignModelsTest, ModelsOfOtherWritersComeInWholeWhereTheyLieAndStaySoAf
         // names only the square's object, or only a camera and its target.
         {"partial_nodes.3ds", "a key framer naming one of two objects", {{{8, 4}, {24, 12}}, {0, 0, 0}, {100, 60, 2}, 0}},
         {"camera_nodes_only.3ds", "a key framer of a camera only", {{{8, 4}, {24, 12}}, {0, 0, 0}, {100, 60, 2}, 0}},
+        // A square (from an OBJ file, by assimp's writer) whose material
+        // names its picture by the short name "TEXTUR~1.JPG" of the
+        // "texture image.jpg" beside it, as models made on Windows do.
+        {"short_name.3ds", "a picture named by its short name", {{{4, 2}}, {0, 0, 0}, {10, 10, 0}, 1}},
     };
     ASSERT_TRUE(start());
     for (const auto& c : cases) {
@@ -148,6 +153,9 @@ TEST_F(ForeignModelsTest, ModelsOfOtherWritersComeInWholeWhereTheyLieAndStaySoAf
         fs::create_directories(folder);
         fs::copy_file(data / c.file, folder / c.file);
         fs::copy_file(data / "checker.png", folder / "checker.png");
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(QString::fromStdString((folder / "texture image.jpg").string()), "JPG"));
         mResponder->clear();
         clickImport(folder / c.file);
         for (const auto& box : messageBoxes()) ADD_FAILURE() << platform::wideToUtf8(box.text);

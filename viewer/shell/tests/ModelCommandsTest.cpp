@@ -763,6 +763,20 @@ TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
     EXPECT_TRUE(document().OnMeshDump());
     EXPECT_EQ(readTestFile(folder / kMeshDumpTextFile), text);
     EXPECT_EQ(ctmVertexCounts(readTestFile(folder / kMeshDumpMultiMeshFile)), (std::vector<CTMuint>{3, 3, 3, 3}));
+
+    // A dump file the user made read-only is kept as it is, and the dump
+    // says it failed; the files it may write are written.
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const char* name : {kMeshDumpTextFile, kMeshDumpMultiMeshFile}) {
+        SCOPED_TRACE(name);
+        const std::string drawnBefore = readTestFile(folder / kMeshDumpEntityFile);
+        const std::string kept = readTestFile(folder / name);
+        fs::permissions(folder / name, readOnly);
+        EXPECT_FALSE(document().OnMeshDump());
+        EXPECT_EQ(readTestFile(folder / name), kept);
+        EXPECT_GT(readTestFile(folder / kMeshDumpEntityFile).size(), drawnBefore.size());
+        fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
 }
 
 // Package and IFC publishing hand the panes' exchange texts to their

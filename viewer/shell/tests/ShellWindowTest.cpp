@@ -99,6 +99,7 @@
 #include <cstring>
 #include <fstream>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <thread>
@@ -1591,6 +1592,82 @@ TEST_F(ShellWindowTest, ASaveDuringTemporaryShowAllStoresTheHiddenEntitiesHidden
     mResponder->queueAnswer(platform::IDNO);  // the save prompt of the open
     ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
     EXPECT_EQ(hiddenEntityGuids(), members);
+}
+
+// "隐藏" from the class tree's menu hides the class's entities, which the
+// component list lists: the screen shows its rows grey at once, as the list
+// draws a hidden entity's row, and black again after "显示全部". The list
+// went on showing them black until something else drew it again.
+TEST_F(ShellWindowTest, TheComponentListShowsItsRowsGreyOnScreenOnceTheirEntitiesAreHidden) {
+    startOnSampleCopy();
+    QTreeWidgetItem* boreholes = clickClass(L"钻孔");
+    ASSERT_NE(boreholes, nullptr);
+    const std::vector<std::wstring> members = classGuids(boreholes);
+    ASSERT_FALSE(members.empty());
+    CComponentView* components = panes().ComponentPane();
+    ASSERT_NE(components, nullptr);
+    CComponentViewList& list = components->List();
+    ASSERT_EQ(list.topLevelItemCount(), int(members.size()));
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_TRUE(list.selectedItems().isEmpty()) << "rows drawn black on white";
+
+    // The dark (black text) and grey (hidden text, 177) pixels of the rows
+    // in sight, as the X server shows the list.
+    struct Counts {
+        int dark = 0;
+        int grey = 0;
+    };
+    const auto shownRows = [&] {
+        platform::ui::processPendingEvents();
+        QWidget* rows = list.viewport();
+        const QPoint at = rows->mapTo(&frame(), QPoint(0, 0));
+        const QImage picture =
+            QGuiApplication::primaryScreen()->grabWindow(frame().winId(), at.x(), at.y(), rows->width(), rows->height()).toImage();
+        Counts counts;
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QRect rect = list.visualItemRect(list.topLevelItem(row)).intersected(rows->rect());
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    if (std::max({c.red(), c.green(), c.blue()}) < 90) ++counts.dark;
+                    if (std::abs(c.red() - 177) < 12 && std::abs(c.green() - 177) < 12 && std::abs(c.blue() - 177) < 12)
+                        ++counts.grey;
+                }
+            }
+        }
+        return counts;
+    };
+    // The rows as they are once the screen shows `wanted`, or after 5 s.
+    const auto rowsOnceShown = [&](const std::function<bool(const Counts&)>& wanted) {
+        Counts counts;
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            counts = shownRows();
+            if (wanted(counts)) break;
+            QTest::qWait(50);
+        } while (clock.elapsed() < 5000);
+        return counts;
+    };
+    const auto black = [](const Counts& c) { return c.dark > 0; };
+    const auto grey = [](const Counts& c) { return c.dark == 0 && c.grey > 0; };
+    EXPECT_TRUE(black(rowsOnceShown(black))) << "the rows' texts are black";
+
+    // "隐藏" of the class item's menu, right-clicked as the user does.
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    const QPoint item = tree.visualItemRect(boreholes).topLeft() + QPoint(8, 5);
+    mMenus->queuePick(32794);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, item, tree.viewport()->mapToGlobal(item));
+    QApplication::sendEvent(panes().ClassPane(), &menu);
+    ASSERT_FALSE(mMenus->shown().empty());
+    ASSERT_EQ(hiddenEntityGuids(), members);
+    const Counts hidden = rowsOnceShown(grey);
+    EXPECT_EQ(hidden.dark, 0) << "no row is drawn black after 隐藏";
+    EXPECT_GT(hidden.grey, 0);
+
+    frame().OnCommand(32974);  // 显示全部
+    ASSERT_TRUE(hiddenEntityGuids().empty());
+    EXPECT_TRUE(black(rowsOnceShown(black)));
 }
 
 // "显示全部" over a classification of many classes shows every entity and
