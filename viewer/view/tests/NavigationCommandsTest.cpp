@@ -3,16 +3,23 @@
 // zoom to everything and centring on the selection.
 #include "viewer/view/tests/ViewCommandTestSupport.h"
 
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/view/PlacementDialogs.h"
 
 #include "database/HvGsInterface.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CustomManipulatorBase.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 
 #include <osgGA/CameraManipulator>
+
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -189,6 +196,46 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
     const QImage far = pictureChangedFrom(before, 1000);
     run(32827);
     EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);
+}
+
+TEST_F(NavigationCommands, ZoomAllAfterAMoveBeyondWhatTheSceneCanHoldKeepsTheViewUsable) {
+    openSample();
+    run(32827);
+    const QImage first = pictureChangedFrom(picture(), 1000);
+    const osg::Matrixd framed = kernel().getCameraManipulator()->getMatrix();
+    const osg::Matrixd projection = kernel().getCamera()->getProjectionMatrix();
+    // Everything moved as far as the move dialog takes, beyond a float's
+    // magnitude: no frustum of finite planes frames it, and zoom all leaves
+    // the camera where it was.
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    std::vector<DbObjectId> ids;
+    for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
+    select(ids);
+    dialogs->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"1e308"));
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+    });
+    run(32861);
+    run(32827);
+    picture();
+    EXPECT_EQ(kernel().getCameraManipulator()->getMatrix(), framed);
+    EXPECT_FALSE(kernel().getCamera()->getProjectionMatrix().isNaN());
+    EXPECT_EQ(kernel().getCamera()->getProjectionMatrix(), projection);
+    // The sample opened again (the moved model dropped unsaved) shows as at first.
+    ASSERT_TRUE(app().document()->OnNewDocument());
+    openSample();
+    run(32827);
+    // The frame arrives by another connection to the X server: the last look after 5 s counts.
+    const int few = first.width() * first.height() / 100;
+    QElapsedTimer clock;
+    clock.start();
+    QImage again = picture();
+    while (differingPixels(first, again) >= few && clock.elapsed() < 5000) {
+        QThread::msleep(20);
+        again = picture();
+    }
+    EXPECT_LT(differingPixels(first, again), few);
 }
 
 }  // namespace
