@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cmath>
+
 namespace {
 
 class NavigationCommands : public ViewCommandTest {
@@ -36,6 +38,12 @@ protected:
         auto* manipulator = dynamic_cast<CustomManipulatorBase*>(kernel().getCameraManipulator());
         EXPECT_NE(manipulator, nullptr);
         return manipulator ? manipulator->getRotatePoint() : osg::Vec3d();
+    }
+    static bool finite(const osg::Matrixd& matrix) {
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                if (!std::isfinite(matrix(row, column))) return false;
+        return true;
     }
     static void expectNear(const osg::Vec3d& actual, const osg::Vec3d& expected) {
         EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
@@ -198,30 +206,37 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
     EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);
 }
 
-TEST_F(NavigationCommands, ZoomAllAfterAMoveBeyondWhatTheSceneCanHoldKeepsTheViewUsable) {
+TEST_F(NavigationCommands, FramingAModelMovedBeyondWhatTheSceneCanHoldKeepsTheViewUsable) {
     openSample();
     run(32827);
     const QImage first = pictureChangedFrom(picture(), 1000);
-    const osg::Matrixd framed = kernel().getCameraManipulator()->getMatrix();
-    const osg::Matrixd projection = kernel().getCamera()->getProjectionMatrix();
-    // Everything moved as far as the move dialog takes, beyond a float's
-    // magnitude: no frustum of finite planes frames it, and zoom all leaves
-    // the camera where it was.
-    HvDbObjectIdArray all;
-    hvedDbGet(all);
-    std::vector<DbObjectId> ids;
-    for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
-    select(ids);
-    dialogs->queueAction([](QDialog& dialog) {
-        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"1e308"));
-        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
-    });
-    run(32861);
-    run(32827);
-    picture();
-    EXPECT_EQ(kernel().getCameraManipulator()->getMatrix(), framed);
-    EXPECT_FALSE(kernel().getCamera()->getProjectionMatrix().isNaN());
-    EXPECT_EQ(kernel().getCamera()->getProjectionMatrix(), projection);
+    // Zoom all, zoom to the selection and centring on it, each after the
+    // whole model moved as far as the move dialog takes, beyond a float's
+    // magnitude: no camera of finite numbers frames it, and the camera stays.
+    for (int command : {32827, 32826, 32790}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(app().document()->OnNewDocument());
+        openSample();
+        run(32827);
+        const osg::Matrixd framed = kernel().getCameraManipulator()->getMatrix();
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        std::vector<DbObjectId> ids;
+        for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
+        select(ids);
+        dialogs->queueAction([](QDialog& dialog) {
+            EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"1e308"));
+            EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+        });
+        run(32861);
+        select(ids);
+        run(command);
+        picture();
+        // (A matrix with an entry that is no number compares equal to any.)
+        EXPECT_TRUE(finite(kernel().getCameraManipulator()->getMatrix()));
+        EXPECT_EQ(kernel().getCameraManipulator()->getMatrix(), framed);
+        EXPECT_TRUE(finite(kernel().getCamera()->getProjectionMatrix()));
+    }
     // The sample opened again (the moved model dropped unsaved) shows as at first.
     ASSERT_TRUE(app().document()->OnNewDocument());
     openSample();
