@@ -240,6 +240,12 @@ void RkGsOsgView::zoomExtents(const RkGePoint& min, const RkGePoint& max) {
 
 void RkGsOsgView::centerOnPoint(double x, double y, double z) {
     if (!mKernel || !mDevice || !mKernel->cameraManipulatorIsMain()) return;
+    // A point the scene, whose vertices are floats, cannot hold (infinite,
+    // no number, or beyond a float's magnitude: a model moved that far)
+    // gives no place to turn to: the camera stays, rather than taking an
+    // orbit centre at no finite point that every later view would keep.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (!(std::fabs(x) <= kLargest && std::fabs(y) <= kLargest && std::fabs(z) <= kLargest)) return;
     // The camera is read and the manipulator moved: not while a frame moves them.
     HvSceneChangeScope drawingHeld;
     auto* orbit = dynamic_cast<osgGA::OrbitManipulator*>(mKernel->getCameraManipulator());
@@ -256,7 +262,9 @@ void RkGsOsgView::centerOnPoint(double x, double y, double z) {
     const osg::Vec3d middle = windowMiddle * osg::Matrixd::inverse(toWindow);
     // The orbit centre moves by the point's offset from the middle of the view.
     const osg::Vec3f offset = middle - point;
-    orbit->setCenter(orbit->getCenter() - osg::Vec3d(offset));
+    const osg::Vec3d centre = orbit->getCenter() - osg::Vec3d(offset);
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y()) || !std::isfinite(centre.z())) return;
+    orbit->setCenter(centre);
 }
 
 void RkGsOsgView::setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) {

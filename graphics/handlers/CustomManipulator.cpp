@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -33,6 +34,13 @@ bool withinOnEveryAxis(const osg::Vec3d& v, double limit) {
 osg::Vec3d toVec(const RkGePoint& p) { return osg::Vec3d(p.x, p.y, p.z); }
 
 bool finitePoint(const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// A point the scene, whose vertices are floats, can hold: finite and within
+// a float's magnitude on every axis.
+bool drawablePoint(const RkGePoint& p) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return finitePoint(p) && std::fabs(p.x) <= kLargest && std::fabs(p.y) <= kLargest && std::fabs(p.z) <= kLargest;
+}
 
 // The view matrix as a geometry-kernel matrix that transforms points as the
 // scene library's row-vector product does, in either matrix form.
@@ -377,6 +385,8 @@ void CustomManipulator::zoomToRectangle(const RkGePoint& min, const RkGePoint& m
         windowHeight = s;
     }
     const double nearPlane = (windowHeight / 2.0) / t;
+    // A rectangle too large for a frustum of finite planes leaves the camera as it is.
+    if (!std::isfinite(windowHeight * aspect) || !std::isfinite(nearPlane + depth)) return;
     setFrustum(-windowHeight * aspect / 2.0, windowHeight * aspect / 2.0, -windowHeight / 2.0, windowHeight / 2.0,
                nearPlane, nearPlane + depth);
     _distance = nearPlane;
@@ -386,10 +396,13 @@ void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
     // Extents with a corner at no finite point (a model whose coordinates
     // are infinite or no number) give no place to look from: the camera
     // stays as it is rather than taking that corner, which would leave every
-    // later fit, and so the view, at no number.
+    // later fit, and so the view, at no number. So do extents with a corner
+    // beyond a float's magnitude on any axis (a model moved that far): the
+    // frustum that frames them has an infinite near plane, and every later
+    // fit starts from that frustum.
     const RkGePoint minPoint = extents.minPoint();
     const RkGePoint maxPoint = extents.maxPoint();
-    if (!extents.isValidExtends() || !finitePoint(minPoint) || !finitePoint(maxPoint)) return;
+    if (!extents.isValidExtends() || !drawablePoint(minPoint) || !drawablePoint(maxPoint)) return;
     std::vector<RkGePoint> corners;
     RkGeBox(minPoint, maxPoint).GetCornerPointArray(corners);
     const osg::Vec3d keptCenter = _center;

@@ -440,6 +440,8 @@ TEST_F(CameraManipulatorTest, AFitToExtentsAtNoFinitePointKeepsTheCamera) {
         {"infinite on both sides", RkGePoint(-inf, -inf, -inf), RkGePoint(inf, inf, inf)},
         {"no number", RkGePoint(0, 0, nan), RkGePoint(1, 1, 1)},
         {"beyond a float's magnitude", RkGePoint(0, 0, 0), RkGePoint(1e300, 1e300, 1e300)},
+        // A model moved far along one axis only: its other axes are small.
+        {"beyond a float's magnitude on one axis", RkGePoint(3.5e38, -20, -22), RkGePoint(1e308, 20, 1.5)},
     };
     mViewer->getCamera()->setProjectionMatrixAsPerspective(30.0, 4.0 / 3.0, 1.0, 101.0);
     mManipulator->setRotatePoint(osg::Vec3d(7, 7, 7));

@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,10 @@ bool appendDumpMeshes(const fs::path& file, const std::vector<DumpMesh>& meshes)
 }
 
 void appendDumpNumber(std::string& text, double value) {
-    char number[64];
+    // Room for any finite double with three decimals (309 digits before the
+    // point at most): a point far out is written whole, never as the
+    // buffer's unwritten bytes.
+    char number[std::numeric_limits<double>::max_exponent10 + 8];
     const auto result = std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, 3);
     text.append(number, result.ptr);
 }

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -257,7 +258,10 @@ bool CRkFrameLineDlg::doDataExchange(bool saveAndValidate) {
 
 void CRkFrameLineDlg::onOK() {
     if (!updateData(true)) return;
-    char text[64];
+    // Room for any finite double with two decimals ("%.2f" of the largest is
+    // 309 digits, the sign, the point and two decimals): a large angle the
+    // field accepted is stored as typed, never as an empty text.
+    char text[std::numeric_limits<double>::max_exponent10 + 8];
     const auto written = std::to_chars(text, text + sizeof text, m_dAngle, std::chars_format::fixed, 2);
     const std::string value(text, written.ec == std::errc() ? written.ptr : text);
     platform::iniWriteString(L"FRAMELINE", L"ANGLE", platform::utf8ToWide(value), m_configIni);

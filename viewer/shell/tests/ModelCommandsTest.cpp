@@ -49,6 +49,7 @@
 #include <openctm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -777,6 +778,27 @@ TEST_F(ModelCommandsTest, TheMeshDumpWritesSubMeshesAsTextAndEveryMeshAsCtm) {
         EXPECT_GT(readTestFile(folder / kMeshDumpEntityFile).size(), drawnBefore.size());
         fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
     }
+}
+
+// A sub-mesh far out (100 digits before the point) is dumped with its
+// numbers whole.
+TEST_F(ModelCommandsTest, TheMeshDumpWritesFarPointsWhole) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(document().OnNewDocument());
+    auto* multi = new HvMulSpTriMesh();
+    multi->AddTriMesh(oneTriangleMesh(1e100));
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(multi), Vand::eOk);
+    multi->close();
+    const fs::path folder = mFolder / "dump";
+    fs::create_directories(folder);
+    ASSERT_TRUE(platform::iniWriteString(L"MeshDump", L"PATH", TextOfPath(folder), PathOfText(mApp->m_strConfigIni)));
+    EXPECT_TRUE(frame().OnCommand(33020));
+    char far[400];
+    std::snprintf(far, sizeof far, "%.3f", 1e100);
+    const std::string points = std::string("--KtGePoint3dPtrArray\n0\t") + far + ", 0.000, 0.000;\n1\t";
+    const std::string text = readTestFile(folder / kMeshDumpTextFile);
+    EXPECT_EQ(text.substr(0, points.size()), points);
+    EXPECT_NE(text.find(std::string("2\t") + far + ", 1.000, 0.500;\n--KtGePoint3dPtrArray\n"), std::string::npos);
 }
 
 // Package and IFC publishing hand the panes' exchange texts to their

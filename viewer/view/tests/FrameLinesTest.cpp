@@ -10,12 +10,16 @@
 #include "database/DbHostApplicationServices.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvDbEntity.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/RibbonBar.h"
 #include "shapes/HvMulSpTriMesh.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -125,6 +129,34 @@ TEST_F(FrameLines, RecomputeAsksOnceThenShowsTheDialogAndCountsTheEntities) {
     select({});
     view().UpdateRibbonStates();
     EXPECT_FALSE(recompute->enabled);
+}
+
+TEST_F(FrameLines, TheRecomputeDialogKeepsAnyAngleItAcceptsForItsNextOpening) {
+    // An angle as large as the field takes has 300 digits before the point
+    // with two decimals: it is stored whole and shown again the next time.
+    const DbObjectId box = addBox(RkGePoint(0, 0, 0), 2);
+    select({box});
+    std::wstring shownNext;
+    dialogs->queueAction([](QDialog& dialog) {
+        auto* field = qobject_cast<QLineEdit*>(platform::ui::findControl(&dialog, placement_ids::kFrameLineAngle));
+        ASSERT_NE(field, nullptr);
+        field->clear();
+        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kFrameLineAngle, L"-1e300"));
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+    });
+    run(33163);
+    const std::wstring stored = platform::iniGetString(L"FRAMELINE", L"ANGLE", L"", configIni());
+    ASSERT_EQ(stored.size(), std::wstring(L"-1").size() + 300 + std::wstring(L".00").size());
+    EXPECT_EQ(stored.substr(0, 2), L"-1");
+    EXPECT_EQ(stored.substr(stored.size() - 3), L".00");
+    dialogs->queueAction([&shownNext](QDialog& dialog) {
+        auto* field = qobject_cast<QLineEdit*>(platform::ui::findControl(&dialog, placement_ids::kFrameLineAngle));
+        ASSERT_NE(field, nullptr);
+        shownNext = field->text().toStdWString();
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDCANCEL));
+    });
+    run(33163);
+    EXPECT_EQ(shownNext, L"-1e+300");
 }
 
 TEST_F(FrameLines, DeleteAsksAndClearsTheSelectionsOutlines) {

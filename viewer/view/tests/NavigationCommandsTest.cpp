@@ -3,16 +3,25 @@
 // zoom to everything and centring on the selection.
 #include "viewer/view/tests/ViewCommandTestSupport.h"
 
+#include "viewer/shell/CStrataviewApp.h"
+#include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/view/PlacementDialogs.h"
 
 #include "database/HvGsInterface.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CustomManipulatorBase.h"
+#include "platform/ui/ModalRun.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 
 #include <osgGA/CameraManipulator>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
 
 namespace {
 
@@ -29,6 +38,12 @@ protected:
         auto* manipulator = dynamic_cast<CustomManipulatorBase*>(kernel().getCameraManipulator());
         EXPECT_NE(manipulator, nullptr);
         return manipulator ? manipulator->getRotatePoint() : osg::Vec3d();
+    }
+    static bool finite(const osg::Matrixd& matrix) {
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                if (!std::isfinite(matrix(row, column))) return false;
+        return true;
     }
     static void expectNear(const osg::Vec3d& actual, const osg::Vec3d& expected) {
         EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
@@ -189,6 +204,53 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
     const QImage far = pictureChangedFrom(before, 1000);
     run(32827);
     EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);
+}
+
+TEST_F(NavigationCommands, FramingAModelMovedBeyondWhatTheSceneCanHoldKeepsTheViewUsable) {
+    openSample();
+    run(32827);
+    const QImage first = pictureChangedFrom(picture(), 1000);
+    // Zoom all, zoom to the selection and centring on it, each after the
+    // whole model moved as far as the move dialog takes, beyond a float's
+    // magnitude: no camera of finite numbers frames it, and the camera stays.
+    for (int command : {32827, 32826, 32790}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(app().document()->OnNewDocument());
+        openSample();
+        run(32827);
+        const osg::Matrixd framed = kernel().getCameraManipulator()->getMatrix();
+        HvDbObjectIdArray all;
+        hvedDbGet(all);
+        std::vector<DbObjectId> ids;
+        for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
+        select(ids);
+        dialogs->queueAction([](QDialog& dialog) {
+            EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"1e308"));
+            EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+        });
+        run(32861);
+        select(ids);
+        run(command);
+        picture();
+        // (A matrix with an entry that is no number compares equal to any.)
+        EXPECT_TRUE(finite(kernel().getCameraManipulator()->getMatrix()));
+        EXPECT_EQ(kernel().getCameraManipulator()->getMatrix(), framed);
+        EXPECT_TRUE(finite(kernel().getCamera()->getProjectionMatrix()));
+    }
+    // The sample opened again (the moved model dropped unsaved) shows as at first.
+    ASSERT_TRUE(app().document()->OnNewDocument());
+    openSample();
+    run(32827);
+    // The frame arrives by another connection to the X server: the last look after 5 s counts.
+    const int few = first.width() * first.height() / 100;
+    QElapsedTimer clock;
+    clock.start();
+    QImage again = picture();
+    while (differingPixels(first, again) >= few && clock.elapsed() < 5000) {
+        QThread::msleep(20);
+        again = picture();
+    }
+    EXPECT_LT(differingPixels(first, again), few);
 }
 
 }  // namespace
