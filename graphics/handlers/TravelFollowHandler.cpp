@@ -1,6 +1,7 @@
 #include "graphics/handlers/TravelFollowHandler.h"
 
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "platform/os/FileReplace.h"
 
 #include <osg/Notify>
 
@@ -173,9 +174,13 @@ void TravelFollowHandler::buildPathFromPoints(const std::string& routeFile) {
 }
 
 bool TravelFollowHandler::convertPointsFile(const std::string& routeFile, const std::string& pathFile) {
-    std::ofstream out(pathFile, std::ios::out | std::ios::trunc);
+    // A path file the user made read-only is kept as it is: it cannot be
+    // opened for writing, so the path is built but not written.
+    const bool keep = platform::isReadOnlyFile(pathFile);
+    std::ofstream out;
+    if (!keep) out.open(pathFile, std::ios::out | std::ios::trunc);
     buildPathFromPoints(routeFile);
-    if (!out) return false;
+    if (keep || !out) return false;
     out.imbue(std::locale::classic());
     mPath->write(out);
     out.close();

@@ -24,7 +24,11 @@
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <osg/CullFace>
 #include <osg/PolygonMode>
 #include <osg/PolygonOffset>
@@ -445,6 +449,36 @@ TEST(ViewKernelTest, PathFollowingGoesThroughTheTravelFollowHandler) {
     follow->path()->clear();
     kernel->loadTravelPath((folder / "route.path").string());
     EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 2u);
+}
+
+// A path file the user made read-only keeps its bytes and mode: the path is
+// built from the route, the file is not written and the conversion says so.
+TEST(ViewKernelTest, AReadOnlyPathFileIsNotWritten) {
+    osg::ref_ptr<RkVnOsgViewKernelGs> kernel = windowKernel();
+    TravelFollowHandler* follow = kernel->travelFollowHandler();
+    ASSERT_NE(follow, nullptr);
+    TestFolder folder;
+    writeTestFile(folder / "route.txt", "0,0,0\n100,0,0\n100,100,0\n");
+    const std::filesystem::path kept = folder / "kept.path";
+    writeTestFile(kept, "0 1 2 3 0 0 0 1\n");
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    std::filesystem::permissions(kept, readOnly);
+    kernel->writeTravelPath((folder / "route.txt").string(), kept.string());
+    EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 3u);
+    EXPECT_FALSE(follow->convertPointsFile((folder / "route.txt").string(), kept.string()));
+    EXPECT_EQ(readTestFile(kept), "0 1 2 3 0 0 0 1\n");
+    EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::all, readOnly);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept.path", "route.txt"}));
+    // Writable again, the same file takes the path.
+    std::filesystem::permissions(kept, readOnly | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(follow->convertPointsFile((folder / "route.txt").string(), kept.string()));
+    follow->setPathFile(kept.string());
+    EXPECT_EQ(follow->path()->getTimeControlPointMap().size(), 3u);
 }
 
 TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
