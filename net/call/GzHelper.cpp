@@ -2,6 +2,7 @@
 
 #include "net/call/NetText.h"
 #include "net/call/XmlRecordsetScanner.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 
 #include <zlib.h>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,9 +25,18 @@ constexpr std::size_t kBlock = 16384;
 constexpr std::size_t kPathLimit = 1024;
 
 // Opens `path` for writing, replacing a file but never following a link;
-// the file is private to the user.
+// the file is private to the user. A file the user made read-only cannot be
+// created over: it is left as it is and -1 given, as a refused open does.
+int openTarget(const std::filesystem::path& path) {
+    if (platform::isReadOnlyFile(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 FILE* createTarget(const std::filesystem::path& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openTarget(path);
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
     if (!file) close(fd);
@@ -45,7 +56,7 @@ int CGzHelper::CompressFile(const char* source, const char* target) {
     const auto targetPath = platform::pathFromGbk(target);
     FILE* in = std::fopen(sourcePath.c_str(), "rb");
     if (!in) return -2;
-    const int fd = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openTarget(targetPath);
     gzFile out = fd >= 0 ? gzdopen(fd, "wb") : nullptr;
     if (!out) {
         if (fd >= 0) close(fd);

@@ -8,6 +8,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -275,6 +279,49 @@ TEST(GzHelper, AStreamThatUnpacksPastTheLimitIsRefusedAndLeavesNoFile) {
     EXPECT_EQ(fs::file_size(scratch.path() / "out.bin"), zeros.size());
     EXPECT_EQ(CGzHelper().UncompressFile(scratch.text("bomb.gz").c_str(), scratch.text("default.bin").c_str()), 0)
         << "the default limit is far above this";
+}
+
+// A target the user made read-only is not created over: both directions
+// report -3 (target cannot be created) and leave its bytes and mode.
+TEST(GzHelper, AReadOnlyTargetIsRefusedAndKept) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "files";
+    fs::create_directory(folder);
+    writeFileBytes(folder / "src.txt", std::string(5000, 'q'));
+    CGzHelper gz;
+    ASSERT_EQ(gz.CompressFile((folder / "src.txt").c_str(), (folder / "src.gz").c_str()), 0);
+    struct Case {
+        const char* what;
+        bool pack;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"packing", true, "src.txt"},
+        {"unpacking", false, "src.gz"},
+        {"unpacking a file that is not gzip", false, "src.txt"},
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = folder / "kept.bin";
+        writeFileBytes(target, "the user's own bytes");
+        fs::permissions(target, readOnly);
+        const std::string source = (folder / c.source).string();
+        const int result = c.pack ? gz.CompressFile(source.c_str(), target.string().c_str())
+                                  : gz.UncompressFile(source.c_str(), target.string().c_str());
+        EXPECT_EQ(result, -3);
+        EXPECT_EQ(readFileBytes(target), "the user's own bytes");
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, readOnly);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"kept.bin", "src.gz", "src.txt"}));
+        fs::permissions(target, readOnly | fs::perms::owner_write);
+        EXPECT_EQ(c.pack ? gz.CompressFile(source.c_str(), target.string().c_str())
+                         : gz.UncompressFile(source.c_str(), target.string().c_str()),
+                  0) << "a writable target is replaced";
+        fs::remove(target);
+    }
 }
 
 TEST(GzHelper, ReportsFailuresAndLeavesNoPartialFile) {
