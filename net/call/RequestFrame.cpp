@@ -3,6 +3,7 @@
 #include "net/call/BqsServer.h"
 #include "net/call/NetCallTransport.h"
 #include "net/call/SqlCache.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 
 #include <cstring>
@@ -26,6 +27,10 @@ int TransferAnswer(CMsgContent& reply) { return reply.ReadString() == "SUCCESS" 
 
 int DownloadToLocalFile(NetCallExchange& x, const char* localFile) {
     if (!FitsLocalFileBuffer(localFile) || localFile[0] == '\0') return -1;
+    // A local file the user made read-only cannot take the download: it is
+    // refused as the transport refuses a file that does not open for
+    // writing, before anything is sent, and neither written nor deleted.
+    if (platform::isReadOnlyFile(platform::pathFromGbk(localFile))) return -1;
     x.request.SetTransferFlag(0);
     x.reply.SetLocalFile(localFile, 1);
     const int result = SendToStoredServer(x);

@@ -7,6 +7,7 @@
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/TransferFiles.h"
 #include "platform/os/DecimalText.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/os/Prompt.h"
@@ -363,6 +364,8 @@ int CheckForWrite(CMsgContent& reply) {
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) return 1;
         if (std::filesystem::is_directory(path, ec)) return -1;
+        // A file the user made read-only does not open for writing, also for root.
+        if (platform::isReadOnlyFile(path)) return -1;
         int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (file < 0) return -1;
         bool held = ::flock(file, LOCK_EX | LOCK_NB) != 0;

@@ -1,5 +1,7 @@
 #include "net/tcp/PartFile.h"
 
+#include "platform/os/FileReplace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +42,10 @@ bool PartFile::Open(const std::filesystem::path& target, bool followLink, mode_t
         if (ec || !resolved.has_filename()) return false;
     }
     if (::stat(resolved.c_str(), &info) == 0) {
-        // An existing target is replaced only where it could have been written.
-        if (!S_ISREG(info.st_mode) || ::access(resolved.c_str(), W_OK) != 0) return false;
+        // An existing target is replaced only where it could have been written;
+        // one the user made read-only is kept also where access() says yes.
+        if (!S_ISREG(info.st_mode) || ::access(resolved.c_str(), W_OK) != 0 || platform::isReadOnlyFile(resolved))
+            return false;
         keepMode = true;
         mode = info.st_mode & 07777;
     } else if (errno != ENOENT) {

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace netcalltest;
 
@@ -235,6 +238,39 @@ TEST_F(FileRequestTest, RefusedDownloadsLeaveNoLocalFile) {
         EXPECT_EQ(CBqsIdFile::UpLoadFileToServerByFileID(local.c_str(), "s", 1), expected);
         EXPECT_EQ(CBqsIdFile::DeleteServerFileByFileID("s", 1), expected);
     }
+}
+
+// A local file the user made read-only is refused before anything is sent,
+// whatever the server would answer, and keeps its bytes and mode.
+TEST_F(FileRequestTest, DownloadsRefuseAReadOnlyLocalFile) {
+    const std::filesystem::path folder = m_scratch.path() / "downloads";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path local = folder / "kept.dat";
+    writeFileBytes(local, "the user's own bytes");
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    std::filesystem::permissions(local, readOnly);
+    m_transport->sent.clear();
+    for (const char* answer : {"SUCCESS", "FAILURE", "NOFILE"}) {
+        for (bool byId : {false, true}) {
+            SCOPED_TRACE(std::string(answer) + (byId ? " by id" : " by name"));
+            m_transport->SetHandler(AnswerWith({answer}));
+            const int result = byId ? CBqsIdFile::DownLoadServerFileByFileID(local.c_str(), "store", 7)
+                                    : CBqsFile::DownLoadServerFile(local.c_str(), "a\\b.dat");
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(readFileBytes(local), "the user's own bytes");
+            EXPECT_EQ(std::filesystem::status(local).permissions() & std::filesystem::perms::all, readOnly);
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+            EXPECT_EQ(names, std::vector<std::string>{"kept.dat"});
+        }
+    }
+    EXPECT_TRUE(m_transport->Requests().empty());
+    // Writable again, it takes the download.
+    std::filesystem::permissions(local, readOnly | std::filesystem::perms::owner_write);
+    m_transport->SetHandler(AnswerWith({"SUCCESS"}));
+    EXPECT_EQ(CBqsFile::DownLoadServerFile(local.c_str(), "a\\b.dat"), 0);
+    EXPECT_EQ(m_transport->Requests().size(), 1u);
 }
 
 TEST_F(FileRequestTest, NumberAnswersDecideTheResults) {

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using collabtest::CollabTestPeer;
 using collabtest::PeerRequest;
@@ -213,6 +216,14 @@ TEST_F(SockrelayTest, UnusableTransferFilesFailWithoutNetwork) {
     ASSERT_EQ(Login(loginReply), 0);
     const int connections = m_peer.ConnectionCount();
     const auto folder = std::filesystem::temp_directory_path();
+    // A file the user made read-only does not take a download.
+    const auto keptFolder = folder / UniqueName("kept");
+    std::filesystem::create_directory(keptFolder);
+    const auto kept = keptFolder / "kept.dat";
+    std::ofstream(kept) << "the user's own bytes";
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    std::filesystem::permissions(kept, readOnly);
     struct Case {
         uint32_t id;
         std::string requestFile;
@@ -222,6 +233,8 @@ TEST_F(SockrelayTest, UnusableTransferFilesFailWithoutNetwork) {
         {101, "", "downloads\\"},
         {131, "", ""},
         {101, "", folder.string()},
+        {101, "", kept.string()},
+        {131, "", kept.string()},
         {100, "", ""},
         {130, folder.string(), ""},
         {400, (folder / UniqueName("absent")).string(), ""},
@@ -236,4 +249,11 @@ TEST_F(SockrelayTest, UnusableTransferFilesFailWithoutNetwork) {
     }
     EXPECT_EQ(m_peer.Requests().size(), 1u) << "only the login reached the server";
     EXPECT_EQ(m_peer.ConnectionCount(), connections);
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own bytes");
+    EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::all, readOnly);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(keptFolder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.dat"});
+    std::filesystem::remove_all(keptFolder);
 }

@@ -251,6 +251,17 @@ TEST(PartFile, TargetChangesOnlyOnCommitAndNoTemporaryFileStays) {
     EXPECT_TRUE(std::filesystem::is_regular_file(longName));
     std::filesystem::remove(longName);
 
+    // A file the user made read-only is not replaced, also for root.
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read;
+    std::filesystem::permissions(target, readOnly);
+    EXPECT_FALSE(file.Open(target, false, 0600)) << "a read-only file";
+    std::filesystem::permissions(outside, readOnly);
+    EXPECT_FALSE(file.Open(link, true, 0600)) << "a link to a read-only file";
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, readOnly);
+    EXPECT_EQ(ReadFile(outside), "through");
+    std::filesystem::permissions(target, readOnly | std::filesystem::perms::owner_write);
+
     // What cannot be replaced is refused at once.
     EXPECT_FALSE(file.Open(folder / "sub", true, 0600)) << "a folder";
     EXPECT_FALSE(file.Open(folder / "missing" / "x.bin", true, 0600)) << "a missing folder";
