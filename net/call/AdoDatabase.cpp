@@ -7,6 +7,7 @@
 #include "net/call/SqlDialect.h"
 #include "net/call/TempFileInfo.h"
 #include "net/call/XmlRecordsetScanner.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/PrivateTempFolder.h"
 #include "platform/os/SettingsStore.h"
@@ -463,9 +464,10 @@ int CADORecordset::GetChunkToFile(const std::string& name, const std::string& pa
         std::filesystem::remove(partial, ec);
         return 0;
     }
-    std::filesystem::rename(partial, target, ec);
-    if (ec) std::filesystem::remove(partial, ec);
-    return ec ? 0 : 1;
+    // A target the user made read-only is not replaced: it cannot be created.
+    if (platform::replaceFile(partial, target)) return 1;
+    std::filesystem::remove(partial, ec);
+    return 0;
 }
 
 int CADORecordset::AppendChunkFromFile(const std::string& name, const std::string& path) {

@@ -12,6 +12,7 @@
 #include "net/call/SchemaXmlReader.h"
 #include "net/call/SqlCache.h"
 #include "platform/os/DecimalText.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Guid.h"
 #include "platform/os/IniFile.h"
@@ -429,6 +430,10 @@ int CBqsDatabase::ReadFromXmlFileReturnFile(const char* xmlPath, const char* tar
 }
 
 int CBqsDatabase::ReadFromXmlFileReturnFile2(const char* xmlPath, const char* targetPath) {
+    if (xmlPath == nullptr || targetPath == nullptr) return 0;
+    // The schema reader does not report a binary value it could not write:
+    // a target the user made read-only fails the conversion here.
+    if (platform::isReadOnlyFile(platform::pathFromGbk(targetPath))) return 0;
     const std::string path(targetPath);
     std::string folder, name, extension;
     const std::size_t dot = path.find_last_of('.');

@@ -5,6 +5,8 @@
 #include "net/call/TempFileInfo.h"
 #include "net/call/XmlRecordsetScanner.h"
 
+#include "platform/os/FileReplace.h"
+#include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 
 #include <cerrno>
@@ -93,7 +95,10 @@ public:
         if (++m_values == 1) {
             const std::string path = m_stem + "." + m_info.szExt;
             if (Claim(path)) {
-                if (!value.empty()) WriteTo(linkrelay::createOutputFile(path, false), value);
+                // A file the user made read-only is not replaced: it cannot be
+                // created, and the value is not written.
+                if (!value.empty() && !platform::isReadOnlyFile(platform::pathFromGbk(path)))
+                    WriteTo(linkrelay::createOutputFile(path, false), value);
                 return path;
             }
         }

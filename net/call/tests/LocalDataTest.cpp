@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 using namespace netcalltest;
 
 class LocalDataTest : public NetCallFixture {
@@ -130,6 +134,23 @@ TEST_F(LocalDataTest, FilesGoIntoAndComeOutOfFields) {
     EXPECT_EQ(CBqsDatabase::ExecuteMultiSQL(&batch, "GEODB"), -1);
     EXPECT_EQ(CBqsDatabase::InsertFileToDB("a", "b", "c", in.c_str(), "GEODB"), -1);
     EXPECT_TRUE(m_transport->Requests().empty());
+}
+
+TEST_F(LocalDataTest, ADownloadLeavesAReadOnlyTargetAsItIs) {
+    ASSERT_EQ(CBqsServer::OpenLocalDB("GEODB", ConnectionString()), 1);
+    const std::filesystem::path folder = m_scratch.path() / "downloads";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path target = folder / "kept.bin";
+    writeFileBytes(target, "the user's own bytes");
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    std::filesystem::permissions(target, readOnly);
+    EXPECT_EQ(CBqsDatabase::DownloadFileFromDB("select data from files where id=1", target.c_str(), "GEODB"), 1);
+    EXPECT_EQ(readFileBytes(target), "the user's own bytes");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, readOnly);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.bin"});
 }
 
 TEST_F(LocalDataTest, RequestsOpenTheirOwnConnectionsWithTheServersString) {

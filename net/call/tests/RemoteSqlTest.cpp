@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace netcalltest;
 
@@ -305,6 +308,40 @@ TEST_F(RemoteSqlTest, DownloadWritesTheOneBinaryValue) {
     EXPECT_EQ(readFileBytes(target), std::string("\x01\x02\x00\xFF", 4));
     EXPECT_TRUE(Queries().back().http);
     EXPECT_EQ(Queries().back().compress, 0);
+}
+
+// A target the user made read-only keeps its bytes and mode over TCP (the
+// rowset form) and HTTP (the schema form): the download fails, and neither
+// the target's folder nor the result folder keeps anything of it.
+TEST_F(RemoteSqlTest, DownloadLeavesAReadOnlyTargetAsItIs) {
+    QueryTable one;
+    one.columns = {{"data", 'b'}};
+    one.rows = {{std::string("\x01\x02\x00\xFF", 4)}};
+    const std::filesystem::path folder = m_scratch.path() / "downloads";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path target = folder / "kept.bin";
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    for (bool web : {false, true}) {
+        SCOPED_TRACE(web ? "HTTP" : "TCP");
+        WriteServerType(web ? "WEB_IIS" : "");
+        CBqsServer::ResetState();
+        CBqsServer::SetConinfo("10.1.2.3", 9100);
+        writeFileBytes(target, "the user's own bytes");
+        std::filesystem::permissions(target, readOnly);
+        ServeQueries(SettingsTable("0", "0", "0", "0", "0"), web ? SchemaXml(one) : RowsetXml(one));
+        EXPECT_EQ(CBqsDatabase::DownloadFileFromDB("select data from files where id=1", target.c_str(), "GEODB"), 1);
+        EXPECT_EQ(readFileBytes(target), "the user's own bytes");
+        EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all, readOnly);
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"kept.bin"});
+        EXPECT_TRUE(FilesIn(ResultDir()).empty());
+        // Writable again, it takes the value.
+        std::filesystem::permissions(target, readOnly | std::filesystem::perms::owner_write);
+        ServeQueries(SettingsTable("0", "0", "0", "0", "0"), web ? SchemaXml(one) : RowsetXml(one));
+        EXPECT_EQ(CBqsDatabase::DownloadFileFromDB("select data from files where id=1", target.c_str(), "GEODB"), 0);
+        EXPECT_EQ(readFileBytes(target), std::string("\x01\x02\x00\xFF", 4));
+        std::filesystem::remove(target);
+    }
 }
 
 TEST_F(RemoteSqlTest, OfflineCacheServesQueriesWhenSwitchedOn) {

@@ -14,11 +14,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using linkrelay::OleDateTime;
@@ -149,6 +151,27 @@ TEST(SchemaXmlReader, WritesEachBinaryValueToAFileOfItsOwn) {
     EXPECT_EQ(res._int(2, 0), 0);
     EXPECT_EQ(res._str(2, 1), "");
     EXPECT_EQ(res.GetFiledLength(1), static_cast<int>(scratch.text("bin/rkcd_2.tmp").size()));
+}
+
+// The record's own path, made read-only by the user, keeps its bytes and
+// mode; the column still names it, and later values go to new files.
+TEST(SchemaXmlReader, AReadOnlyFileAtTheRecordsPathIsNotWritten) {
+    ScratchFolder scratch;
+    CBqsDbRes res;
+    const tagTEMPFILEINFO info = tempInfo(scratch);
+    const fs::path kept = scratch.path() / "bin/rkcd.tmp";
+    writeFileBytes(kept, "the user's own bytes");
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(kept, readOnly);
+    ASSERT_EQ(readSchema(testDataFile("schema_binaries.xml"), res, info), 1);
+    EXPECT_EQ(res._str(0, 1), scratch.text("bin/rkcd.tmp"));
+    EXPECT_EQ(readFileBytes(kept), "the user's own bytes");
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, readOnly);
+    EXPECT_EQ(readFileBytes(scratch.path() / "bin/rkcd_2.tmp"), std::string("\x00\x01\xff", 3));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / "bin")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"rkcd.tmp", "rkcd_2.tmp"}));
 }
 
 TEST(SchemaXmlReader, RefusesFilesWithoutTheRequiredParts) {
