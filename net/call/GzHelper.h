@@ -11,7 +11,8 @@ public:
     // Packs `source` into a gzip file at `target`: 0 success; -1 a path too
     // long (source length + 3 reaches 1024, or target of 1024 or more) or a
     // read error; -2 source cannot be opened or a short gzip write; -3 target
-    // cannot be created; -4 closing the gzip file failed.
+    // cannot be created (as a read-only file is never written over); -4
+    // closing the gzip file failed.
     int CompressFile(const char* source, const char* target);
     // Most bytes an unpacked file may have: 1 GiB, the largest recordset
     // file the result reader takes. A few megabytes of gzip unpack to
