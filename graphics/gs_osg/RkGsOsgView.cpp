@@ -81,7 +81,10 @@ bool RkGsOsgView::stopThread() {
 }
 
 int RkGsOsgView::startThread() {
-    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing());
+    // The thread's frames move the camera: it refreshes the camera copy after
+    // each of them, as no other thread may read the manipulator meanwhile.
+    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing(),
+                                                     [this] { syncCameraState(); });
     const int result = thread->launch();
     std::lock_guard<std::mutex> lock(mThreadMutex);
     mRenderingThread = std::move(thread);
@@ -176,13 +179,12 @@ void RkGsOsgView::setViewValue2(double value) {
 }
 
 int RkGsOsgView::startRendering() {
-    bool running = false;
-    {
-        std::lock_guard<std::mutex> lock(mThreadMutex);
-        running = mRenderingThread != nullptr;
-    }
-    if (!running && mKernel) startThread();
+    // A running thread refreshes the camera copy after each frame it draws;
+    // read here, the manipulator would be read while that frame moves it.
+    if (hasRenderingThread() || !mKernel) return 0;
+    // The copy is taken before the thread starts moving the camera.
     syncCameraState();
+    startThread();
     return 0;
 }
 
@@ -565,6 +567,11 @@ int RkGsOsgView::resumeRendering() {
 
 bool RkGsOsgView::syncCameraState() {
     if (!mDevice || !mKernel) return false;
+    // The manipulator and the camera are read between frames: a frame that
+    // another thread draws (the redraw worker's, the rendering thread's)
+    // moves them. A frame that this thread draws is the one reading.
+    std::unique_lock<std::mutex> frame;
+    if (!HvFrameDrawingScope::active()) frame = std::unique_lock<std::mutex>(mKernel->frameMutex());
     if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
         std::lock_guard<std::mutex> lock(mCameraStateMutex);
         mFieldWidth = traits->width;
@@ -577,6 +584,9 @@ bool RkGsOsgView::syncCameraState() {
     double frustum[6];
     mKernel->getCamera()->getProjectionMatrixAsFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4],
                                                        frustum[5]);
+    frame = {};
+    // Eye, target, up and frustum change together: a reader that holds the
+    // scene-change hold sees those of one moment.
     std::lock_guard<std::mutex> lock(mCameraStateMutex);
     mEye.set(eye.x(), eye.y(), eye.z());
     mTarget.set(centre.x(), centre.y(), centre.z());

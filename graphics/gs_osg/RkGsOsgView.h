@@ -188,7 +188,8 @@ public:
     // start result (0 also when there was nothing to resume).
     int resumeRendering();
     // Refreshes field size, eye, target, up and frustum from the device and
-    // the main manipulator; false without a device or manipulator.
+    // the main manipulator; false without a device or manipulator. Waits for
+    // a frame that another thread draws of the kernel, which moves them.
     bool syncCameraState();
 
     RkVnOsgViewKernelGs* kernel() const { return mKernel.get(); }
