@@ -9,6 +9,7 @@
 
 #include "database/HvGsInterface.h"
 #include "database/HvRxClient.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkGsUtils.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
@@ -260,8 +261,14 @@ RkDbExtents InteractionTest::extentsOf(const DbObjectId& id) {
     return extents;
 }
 
+// The camera is read while no frame moves it: the redraw worker's frames and
+// the rendering thread's set its matrices from the manipulator.
 QPointF InteractionTest::widgetPoint(const osg::Vec3d& world) {
-    const osg::Vec3d window = worldToWindow(*kernel().getCamera(), world);
+    osg::Vec3d window;
+    {
+        HvSceneChangeScope drawingHeld;
+        window = worldToWindow(*kernel().getCamera(), world);
+    }
     // The scene counts device pixels from the window's bottom edge up, Qt its
     // own scaled pixels from the top down.
     const double scale = view().devicePixelRatioF();
@@ -279,6 +286,7 @@ QRectF InteractionTest::widgetRect(const RkDbExtents& extents) {
 }
 
 osg::Vec3d InteractionTest::worldAt(const QPointF& pixel, const osg::Vec3d& reference) {
+    HvSceneChangeScope drawingHeld;
     const osg::Camera& camera = *kernel().getCamera();
     const double depth = worldToWindow(camera, reference).z();
     const double scale = view().devicePixelRatioF();
@@ -291,7 +299,10 @@ osg::Vec3d InteractionTest::eye() {
     return eye;
 }
 
-osg::Matrixd InteractionTest::viewMatrix() { return kernel().getCamera()->getViewMatrix(); }
+osg::Matrixd InteractionTest::viewMatrix() {
+    HvSceneChangeScope drawingHeld;
+    return kernel().getCamera()->getViewMatrix();
+}
 
 void InteractionTest::press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(view().mapToGlobal(at)), button, button,
