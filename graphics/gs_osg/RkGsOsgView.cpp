@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -179,6 +180,11 @@ void RkGsOsgView::setViewValue2(double value) {
 }
 
 int RkGsOsgView::startRendering() {
+    // Asked by a message that a suspension on this thread handles (a mouse
+    // move while the view draws continuously): the suspending thread is about
+    // to change what frames read, under a hold that a thread started now
+    // would defeat. The resume that ends the suspension starts the thread.
+    if (mSuspendingThread.load() == std::this_thread::get_id()) return 0;
     // A running thread refreshes the camera copy after each frame it draws;
     // read here, the manipulator would be read while that frame moves it.
     if (hasRenderingThread() || !mKernel) return 0;
@@ -554,8 +560,14 @@ void RkGsOsgView::detachFromCompositeViewer() {
 
 int RkGsOsgView::suspendRendering() {
     mThreadWasRunning = stopThread();
-    // Messages that came while the thread drew are handled before the scene changes.
-    if (mThreadWasRunning) platform::pumpMessages();
+    // Messages that came while the thread drew are handled before the scene
+    // changes; one that asks for continuous drawing again leaves the thread
+    // to the resume.
+    if (mThreadWasRunning) {
+        mSuspendingThread = std::this_thread::get_id();
+        platform::pumpMessages();
+        mSuspendingThread = std::thread::id();
+    }
     return mThreadWasRunning ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class CRKVNViewKernelBase;
 class CRenderingThread;
@@ -182,7 +183,8 @@ public:
     int setUpOffscreenKernel();
     void detachFromCompositeViewer();
     // Ends a running rendering thread (remembering that it ran), then lets
-    // the window messages that waited be handled. Answers whether one ran.
+    // the window messages that waited be handled; a startRendering they ask
+    // for meanwhile is left to resumeRendering. Answers whether one ran.
     int suspendRendering();
     // Starts a thread again when the last suspension ended one; answers the
     // start result (0 also when there was nothing to resume).
@@ -213,6 +215,8 @@ private:
     std::unique_ptr<CRenderingThread> mRenderingThread;
     // Written by whichever thread suspends (the redraw worker too).
     std::atomic<bool> mThreadWasRunning{false};
+    // The thread handling the waiting messages of a suspension, or none.
+    std::atomic<std::thread::id> mSuspendingThread{};
     // Guards the camera copy below (eye, target, up, field size, frustum):
     // the thread that drew the last frame writes it while the user-interface
     // thread reads it. Nothing else is locked while it is held.

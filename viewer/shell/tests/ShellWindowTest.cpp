@@ -223,6 +223,8 @@ protected:
         const osg::Vec3d centre((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
         auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
         if (!graphics || !graphics->kernel()) return {};
+        // Read while no frame of another thread moves the camera.
+        HvSceneChangeScope drawingHeld;
         osg::Camera* camera = graphics->kernel()->getCamera();
         if (!camera || !camera->getViewport()) return {};
         const osg::Matrixd toWindow =
@@ -718,6 +720,8 @@ TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWith
 // The width-to-height ratio of the graphics camera's projection and of its
 // viewport (0 when there is no camera).
 std::pair<double, double> projectionAndViewportRatios() {
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
     if (!camera || !camera->getViewport() || camera->getViewport()->height() <= 0) return {0, 0};
@@ -831,6 +835,8 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
 
 // The graphics camera's view and projection matrices, one after the other.
 std::vector<double> cameraMatrices() {
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
     if (!camera) return {};

@@ -18,6 +18,9 @@
 #include "graphics/handlers/CustomManipulator.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+
 #include <osg/NodeCallback>
 #include <osg/Viewport>
 
@@ -262,6 +265,28 @@ TEST_F(CameraMotion, WhileTheViewDrawsContinuouslyItsCameraFollowsTheManipulator
         return agree(after) && (after.eye - before).length() > 1e-3;
     })) << "view eye " << after.viewEye.x() << "," << after.viewEye.y() << "," << after.viewEye.z()
         << ", the manipulator's " << after.eye.x() << "," << after.eye.y() << "," << after.eye.z();
+    run(kAnimationRecord);
+}
+
+// A hold taken while the view draws continuously (a camera path being
+// recorded) stops the rendering thread and handles the messages that waited;
+// a mouse move among them, which asks for continuous drawing, does not start
+// the thread again inside the hold: it goes on once the hold ends.
+TEST_F(CameraMotion, AMouseMoveHandledAsAHoldBeginsLeavesTheRenderingThreadStoppedUntilItEnds) {
+    constexpr int kAnimationRecord = 32879;
+    lookFrom(kLookFromSouthWest);
+    run(kAnimationRecord);
+    ASSERT_TRUE(graphicsView().hasRenderingThread());
+    const QPoint at = viewCentre() + QPoint(15, 10);
+    QCoreApplication::postEvent(&view(), new QMouseEvent(QEvent::MouseMove, QPointF(at), QPointF(view().mapToGlobal(at)),
+                                                         Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    bool threadInTheHold = true;
+    {
+        HvSceneChangeScope drawingHeld;
+        threadInTheHold = graphicsView().hasRenderingThread();
+    }
+    EXPECT_FALSE(threadInTheHold) << "a rendering thread drew while the hold was in place";
+    EXPECT_TRUE(graphicsView().hasRenderingThread()) << "continuous drawing did not go on after the hold";
     run(kAnimationRecord);
 }
 
