@@ -5,6 +5,7 @@
 // camera-path replay start only with a path.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
@@ -102,7 +103,11 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     EXPECT_EQ(hvedCommand(L"CameraPath_Start"), kHvedCommandRan);
     // The recorder samples the frames that the view now draws continuously:
     // each step of the drag waits for one.
-    const auto samples = [&] { return kernel().cameraPathHandler()->path()->getTimeControlPointMap().size(); };
+    const auto samples = [&] {
+        // The rendering thread's frames add to the path: read between them.
+        HvSceneChangeScope drawingHeld;
+        return kernel().cameraPathHandler()->path()->getTimeControlPointMap().size();
+    };
     const QPoint middle(view().width() / 2, view().height() / 2);
     press(middle, Qt::LeftButton);
     for (int step = 1; step <= 3; ++step) {
