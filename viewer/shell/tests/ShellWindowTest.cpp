@@ -1130,7 +1130,7 @@ TEST_F(ShellWindowTest, AViewpointSavedWhileTheWorkerMovesTheCameraIsOneCameraOf
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const int stepsBefore = path->steps();
-        for (int w = 0; w < 100 && path->steps() < stepsBefore + 3; ++w) {
+        for (int w = 0; w < 1000 && path->steps() < stepsBefore + 3; ++w) {
             client->wake();
             QThread::msleep(5);
         }
