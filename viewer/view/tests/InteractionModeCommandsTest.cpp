@@ -142,8 +142,13 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 4);
     EXPECT_TRUE(status().GetAuxFlag());
-    // The follower starts from the path's first point and runs on.
-    EXPECT_TRUE(waitFor([&] { return status().GetFollowState() == 3; }));
+    // The follower starts from the path's first point and runs on; it sets
+    // the state in the rendering thread's frames, so it is read between them.
+    const auto following = [&] {
+        HvSceneChangeScope drawingHeld;
+        return status().GetFollowState() == 3;
+    };
+    EXPECT_TRUE(waitFor(following));
     EXPECT_TRUE(waitFor([&] { return (eye() - osg::Vec3d(0, -60, 5)).length() < 2.0; }));
     const std::pair<const wchar_t*, int> requests[] = {
         {L"Mode_3DWALKBYPATH_STOP", 1}, {L"Mode_3DWALKBYPATH_CON", 2}};
@@ -153,7 +158,7 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     }
     EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH_HOME"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 4);
-    EXPECT_TRUE(waitFor([&] { return status().GetFollowState() == 3; }));
+    EXPECT_TRUE(waitFor(following));
     // Any of the operation modes ends it.
     EXPECT_EQ(hvedCommand(L"ModeEngageRotate"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 0);
