@@ -115,10 +115,12 @@ TEST_F(ViewDeviceTest, SuspendAndResumeGiveOneNewThread) {
     EXPECT_EQ(mView->resumeRendering(), 0);
     EXPECT_FALSE(mView->hasRenderingThread());
 
-    mView->startRendering();
-    ASSERT_TRUE(mKernel->waitForFramesBeyond(0));
-    // The device stops and restarts the threads of its views.
+    // The device stops and restarts the threads of its views. It takes the
+    // view before the view draws: adding sets up the view's kernel, which a
+    // running thread's frames read.
     mDevice->addView(mView.get());
+    mView->startRendering();
+    ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
     EXPECT_EQ(mDevice->stopRendering(), 0);
     EXPECT_FALSE(mView->hasRenderingThread());
     EXPECT_TRUE(mView->threadWasRunning());
