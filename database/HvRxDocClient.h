@@ -189,8 +189,11 @@ class RkGsDevice;
 // which stopped them and starts them again.
 //
 // The user's thread holds one around every change of what a frame reads:
-// the scene and its render state, and the camera (manipulator, view and
-// projection matrices, viewport, the window's size).
+// the scene and its render state, the camera (manipulator, view and
+// projection matrices, viewport, the window's size) and the handlers' flags;
+// and around every read of several values of the camera that must belong
+// together (eye, target and up of a viewpoint or a saved file), which a frame
+// of the redraw worker refreshes.
 class MUROVANTEX_API HvSceneChangeScope {
 public:
     HvSceneChangeScope();
