@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -81,15 +80,19 @@ bool RkGsOsgView::stopThread() {
     return thread != nullptr;
 }
 
-int RkGsOsgView::startThread() {
+int RkGsOsgView::startThreadLocked() {
     // The thread's frames move the camera: it refreshes the camera copy after
     // each of them, as no other thread may read the manipulator meanwhile.
     auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing(),
                                                      [this] { syncCameraState(); });
     const int result = thread->launch();
-    std::lock_guard<std::mutex> lock(mThreadMutex);
     mRenderingThread = std::move(thread);
     return result;
+}
+
+bool RkGsOsgView::threadWasRunning() const {
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    return mThreadWasRunning;
 }
 
 namespace {
@@ -180,17 +183,28 @@ void RkGsOsgView::setViewValue2(double value) {
 }
 
 int RkGsOsgView::startRendering() {
-    // Asked by a message that a suspension on this thread handles (a mouse
-    // move while the view draws continuously): the suspending thread is about
-    // to change what frames read, under a hold that a thread started now
-    // would defeat. The resume that ends the suspension starts the thread.
-    if (mSuspendingThread.load() == std::this_thread::get_id()) return 0;
-    // A running thread refreshes the camera copy after each frame it draws;
-    // read here, the manipulator would be read while that frame moves it.
-    if (hasRenderingThread() || !mKernel) return 0;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        // Asked for during a suspension (a mouse move among the messages that
+        // the suspension handles, while the view draws continuously): the
+        // suspending thread is changing what frames read, under a hold that a
+        // thread started now would defeat. The last resume starts the thread.
+        if (mSuspensions > 0) {
+            mThreadWasRunning = true;
+            return 0;
+        }
+        // A running thread refreshes the camera copy after each frame it
+        // draws; read here, the manipulator would be read while a frame moves it.
+        if (mRenderingThread || !mKernel) return 0;
+    }
     // The copy is taken before the thread starts moving the camera.
     syncCameraState();
-    startThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    if (mSuspensions > 0) {
+        mThreadWasRunning = true;
+        return 0;
+    }
+    if (!mRenderingThread) startThreadLocked();
     return 0;
 }
 
@@ -559,22 +573,39 @@ void RkGsOsgView::detachFromCompositeViewer() {
 }
 
 int RkGsOsgView::suspendRendering() {
-    mThreadWasRunning = stopThread();
-    // Messages that came while the thread drew are handled before the scene
-    // changes; one that asks for continuous drawing again leaves the thread
-    // to the resume.
-    if (mThreadWasRunning) {
-        mSuspendingThread = std::this_thread::get_id();
-        platform::pumpMessages();
-        mSuspendingThread = std::thread::id();
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        // What the suspensions are to start again is what ran as the first
+        // of them began; a thread that a single frame ended before is not.
+        if (mSuspensions++ == 0) mThreadWasRunning = false;
     }
-    return mThreadWasRunning ? 1 : 0;
+    const bool ran = stopThread();
+    if (ran) {
+        {
+            std::lock_guard<std::mutex> lock(mThreadMutex);
+            mThreadWasRunning = true;
+        }
+        // Messages that came while the thread drew are handled before the
+        // scene changes; one that asks for continuous drawing again leaves
+        // the thread to the resume.
+        platform::pumpMessages();
+    }
+    return ran ? 1 : 0;
 }
 
 int RkGsOsgView::resumeRendering() {
-    if (!mThreadWasRunning || !mKernel) return 0;
-    if (hasRenderingThread()) return 0;
-    return startThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    if (mSuspensions > 0 && --mSuspensions > 0) return 0;
+    if (!mThreadWasRunning || !mKernel || mRenderingThread) return 0;
+    return startThreadLocked();
+}
+
+void RkGsOsgView::stopRenderingForFrame() {
+    const bool ran = stopThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    // Inside a suspension the thread it ended is already noted, and a frame
+    // drawn meanwhile does not take back the restart of the suspensions.
+    if (mSuspensions == 0) mThreadWasRunning = ran;
 }
 
 bool RkGsOsgView::syncCameraState() {

@@ -69,15 +69,23 @@ std::vector<osg::Vec3d> cornersOf(const RkDbExtents& extents) {
     return corners;
 }
 
-// Waits, bounded, until no thread draws a frame of the current device: a
-// frame that the redraw worker draws handles the input that came meanwhile
-// when it is done. The bound is generous: a recorded walk played back draws
-// frames for as long as the walk lasts, which on a busy two-core machine can
-// be well past five seconds; an idle device ends the wait at once.
+// Waits, bounded, until no thread draws a frame of the current device and
+// the redraw worker has drawn every redraw asked for ("redrawall" after a
+// command wakes it, and it draws later on its own thread): a frame that the
+// worker draws handles the input that came meanwhile, and one still to come
+// would end continuous drawing or move the camera under the test's next step.
+// The bound is generous: a recorded walk played back draws frames for as
+// long as the walk lasts, which on a busy two-core machine can be well past
+// five seconds; an idle device ends the wait at once.
 void settle() {
     auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
     if (!device) return;
-    EXPECT_TRUE(QTest::qWaitFor([device] { return device->isIdle(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [device] {
+            const HvRxDocClient* client = hvCurrentDocClient();
+            return device->isIdle() && !(client && client->redrawPending());
+        },
+        60000));
 }
 
 // The main camera's frame as drawn, read from the back buffer before it is
