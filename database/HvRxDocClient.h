@@ -203,7 +203,8 @@ class RkGsDevice;
 // calling thread may change the scene the document draws: waits until no
 // frame of the document is being drawn (polling every millisecond), holds
 // the redraw worker back and stops the current device's rendering threads;
-// when it ends, rendering and the worker go again. Without a current
+// when it ends, rendering and the worker go again, and a redraw asked for
+// meanwhile is drawn. Without a current
 // document client it holds nothing. Inside a frame on the calling thread (an
 // event handler of the frame) it holds nothing either: that thread is the
 // one drawing, and waiting would wait on itself. Scopes nest: an inner one
