@@ -2,6 +2,7 @@
 
 #include "database/DbClassCast.h"
 #include "database/DbPrefetch.h"
+#include "database/DbSceneDrawingHold.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabaseServices.h"
@@ -29,26 +30,6 @@ HvDbDatabase::HvDbDatabase(bool buildDefaultDrawing, bool) : mImp(new HvDbImpDat
 HvDbDatabase::~HvDbDatabase() { delete mImp; }
 
 namespace {
-
-// Holds the current document's drawing back while it lives, when the layers
-// above offer that: a frame in progress ends first, and none starts while the
-// database takes scene nodes out of the drawn scene or deletes them.
-class SceneDrawingHold {
-public:
-    SceneDrawingHold() : mRelease(hvdbDatabaseServices().releaseSceneDrawing) {
-        auto hold = hvdbDatabaseServices().holdSceneDrawing;
-        if (hold && mRelease) mHold = hold();
-    }
-    ~SceneDrawingHold() {
-        if (mHold) mRelease(mHold);
-    }
-    SceneDrawingHold(const SceneDrawingHold&) = delete;
-    SceneDrawingHold& operator=(const SceneDrawingHold&) = delete;
-
-private:
-    void (*mRelease)(HvSceneChangeScope*);
-    HvSceneChangeScope* mHold = nullptr;
-};
 
 std::wstring boundedPath(const wchar_t* path) {
     std::wstring text(path ? path : L"");

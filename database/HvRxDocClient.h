@@ -44,18 +44,31 @@ public:
     bool isIdle() const { return mIdle.load(); }
 
     // The worker: when drawing is allowed, marks the worker busy and answers
-    // true; otherwise false and nothing changes.
+    // true; otherwise notes that a frame is owed and answers false.
     bool beginFrame();
-    // The worker: the frame is drawn, the worker is idle again.
-    void endFrame() { mIdle.store(true); }
+    // The worker: the frame is drawn, the worker is idle again. `covered` is
+    // what wakeUpsAsked() answered as the frame began: those are served.
+    void endFrame(uint64_t covered);
     // The scene update: when the worker is idle, holds drawing back and
     // answers true; otherwise false and nothing changes.
     bool holdDrawingWhenIdle();
     // The scene update: waits (polling every millisecond) until the worker
     // is idle and holds drawing back.
     void waitIdleAndHoldDrawing();
-    // The scene update: drawing is allowed again (once every hold is released).
+    // The scene update: drawing is allowed again (once every hold is
+    // released). The last release wakes the worker for a frame that it was
+    // refused meanwhile: the redraw asked for then is drawn now.
     void releaseDrawing();
+
+    // The wake-ups asked for so far (wake() counts them before it sets the event).
+    void noteWakeUp();
+    // The wake-ups up to `covered` (a wakeUpsAsked() answer) need no frame
+    // any more: one began after them, or they were cleared.
+    void markServed(uint64_t covered);
+    uint64_t wakeUpsAsked() const;
+    // Whether a redraw asked for is not drawn yet: a wake-up that no frame
+    // began after, a frame that a hold keeps owed, or a frame in progress.
+    bool redrawPending() const;
 
 private:
     std::atomic<platform::Event*> mWakeEvent{nullptr};
@@ -65,6 +78,11 @@ private:
     // Scene updates holding drawing back; drawing is allowed at 0. A count,
     // so that an update nested in another does not allow drawing early.
     int mDrawingHolds = 0;
+    // A frame the worker was woken for while drawing was held back.
+    bool mFrameOwed = false;
+    uint64_t mWakeUpsAsked = 0;
+    // The wake-ups that a frame began after (and so has drawn, once it ended).
+    uint64_t mWakeUpsServed = 0;
 };
 
 // What the database library keeps for one document that has graphics: the
@@ -118,8 +136,12 @@ public:
     bool startWorker();
     // Resets and then sets the wake event; false when there is none.
     bool wake();
-    // Resets the wake event when there is one, unless the worker is to stop.
-    void clearWake();
+    // Resets the wake event when there is one, unless the worker is to stop;
+    // answers the wake-ups asked for so far, which the frame about to begin serves.
+    uint64_t clearWake();
+    // Whether a redraw asked for of this document is not drawn yet (the
+    // worker record's redrawPending).
+    bool redrawPending() const { return mWorkerRecord->redrawPending(); }
     // Sets the worker's stop flag, wakes it and waits for it to end. Must not
     // be called from the worker itself.
     void stopWorker();
@@ -181,7 +203,8 @@ class RkGsDevice;
 // calling thread may change the scene the document draws: waits until no
 // frame of the document is being drawn (polling every millisecond), holds
 // the redraw worker back and stops the current device's rendering threads;
-// when it ends, rendering and the worker go again. Without a current
+// when it ends, rendering and the worker go again, and a redraw asked for
+// meanwhile is drawn. Without a current
 // document client it holds nothing. Inside a frame on the calling thread (an
 // event handler of the frame) it holds nothing either: that thread is the
 // one drawing, and waiting would wait on itself. Scopes nest: an inner one
@@ -189,8 +212,11 @@ class RkGsDevice;
 // which stopped them and starts them again.
 //
 // The user's thread holds one around every change of what a frame reads:
-// the scene and its render state, and the camera (manipulator, view and
-// projection matrices, viewport, the window's size).
+// the scene and its render state, the camera (manipulator, view and
+// projection matrices, viewport, the window's size) and the handlers' flags;
+// and around every read of several values of the camera that must belong
+// together (eye, target and up of a viewpoint or a saved file), which a frame
+// of the redraw worker refreshes.
 class MUROVANTEX_API HvSceneChangeScope {
 public:
     HvSceneChangeScope();

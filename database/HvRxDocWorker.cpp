@@ -43,20 +43,26 @@ bool drawOnWake() {
     // No current document, or one whose client is already gone: nothing to draw.
     HvRxDocClient* drawn = currentClientWhileFrameHeld(&document);
     if (!drawn) return true;
-    if (document->myLockMode() == HvAp::kWrite) return true;
     // The client cannot go while the frame mutex is held.
     HvRxDocWorkerRecord* record = drawn->workerRecord();
+    // A document locked for writing is not drawn: the redraws asked for so
+    // far are dropped, not kept waiting.
+    if (document->myLockMode() == HvAp::kWrite) {
+        record->markServed(record->wakeUpsAsked());
+        return true;
+    }
+    // Held back: the frame is owed, and the hold's end wakes the worker for it.
     if (!record->beginFrame()) return true;
     // The wake-ups so far are served by this frame and coalesce into it. One
     // that comes while the frame is drawn may ask for a change the frame has
     // already passed (a camera set after the frame read it), so it stays and
     // the worker draws once more; cleared after the frame, it was lost and
     // the view showed the old picture until something else asked to redraw.
-    drawn->clearWake();
+    const uint64_t covered = drawn->clearWake();
     if (RkGsDevice* device = document->device()) device->update();
     // A frame after which there is no current client ends the worker.
     const bool goOn = currentClientWhileFrameHeld(nullptr) != nullptr;
-    record->endFrame();
+    record->endFrame(covered);
     return goOn;
 }
 
@@ -93,9 +99,42 @@ bool HvRxDocWorkerRecord::drawingAllowed() const {
 
 bool HvRxDocWorkerRecord::beginFrame() {
     std::lock_guard<std::mutex> lock(mFlagMutex);
-    if (mDrawingHolds != 0) return false;
+    if (mDrawingHolds != 0) {
+        // The wake-up that asked for it is used up: without this note a
+        // redraw asked for during any hold (one that only reads the camera
+        // too) was never drawn.
+        mFrameOwed = true;
+        return false;
+    }
     mIdle.store(false);
     return true;
+}
+
+void HvRxDocWorkerRecord::endFrame(uint64_t covered) {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (covered > mWakeUpsServed) mWakeUpsServed = covered;
+    mIdle.store(true);
+}
+
+void HvRxDocWorkerRecord::markServed(uint64_t covered) {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (covered > mWakeUpsServed) mWakeUpsServed = covered;
+}
+
+void HvRxDocWorkerRecord::noteWakeUp() {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    ++mWakeUpsAsked;
+}
+
+uint64_t HvRxDocWorkerRecord::wakeUpsAsked() const {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    return mWakeUpsAsked;
+}
+
+bool HvRxDocWorkerRecord::redrawPending() const {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    const platform::Event* event = mWakeEvent.load();
+    return mFrameOwed || !mIdle.load() || mWakeUpsServed < mWakeUpsAsked || (event && event->isSet());
 }
 
 bool HvRxDocWorkerRecord::holdDrawingWhenIdle() {
@@ -112,6 +151,12 @@ void HvRxDocWorkerRecord::waitIdleAndHoldDrawing() {
 void HvRxDocWorkerRecord::releaseDrawing() {
     std::lock_guard<std::mutex> lock(mFlagMutex);
     if (mDrawingHolds > 0) --mDrawingHolds;
+    if (mDrawingHolds != 0 || !mFrameOwed) return;
+    platform::Event* event = mWakeEvent.load();
+    if (!event) return;
+    mFrameOwed = false;
+    ++mWakeUpsAsked;
+    event->set();
 }
 
 bool HvRxDocClient::startTimer(uint32_t periodMs) {
@@ -142,16 +187,20 @@ bool HvRxDocClient::startWorker() {
 bool HvRxDocClient::wake() {
     std::lock_guard<std::mutex> lock(mWakeMutex);
     if (!mWakeEvent) return false;
+    mWorkerRecord->noteWakeUp();
     mWakeEvent->reset();
     mWakeEvent->set();
     return true;
 }
 
-void HvRxDocClient::clearWake() {
+uint64_t HvRxDocClient::clearWake() {
     // Any document's worker clears the current client's event as its frame
     // begins; the wake-up of a stop request must survive that.
     std::lock_guard<std::mutex> lock(mWakeMutex);
     if (mWakeEvent && !mWorkerRecord->stopRequested()) mWakeEvent->reset();
+    // Every wake-up counted before the event was reset is served by the
+    // frame; one whose event is set after it stays pending with its event.
+    return mWorkerRecord->wakeUpsAsked();
 }
 
 void HvRxDocClient::stopWorker() {

@@ -31,5 +31,5 @@ void hvWinkTimerProc() {
     if (blinked)
         hvedCommand(L"redrawall");
     else
-        client->clearWake();
+        client->workerRecord()->markServed(client->clearWake());
 }

@@ -26,8 +26,10 @@ public:
     virtual bool eraseView(RkGsView* view) = 0;
     // The device's first view, or null without one (the index is not read).
     virtual RkGsView* viewAt(int index) = 0;
-    // Stops the rendering thread of every view.
+    // Stops the rendering thread of every view: a suspension, which the
+    // matching resumeRendering ends. Suspensions nest.
     virtual int stopRendering() = 0;
-    // Restarts the rendering threads of the views that had one.
+    // Ends a suspension; when it was the last, restarts the rendering
+    // threads of the views that had one as the first began.
     virtual int resumeRendering() = 0;
 };

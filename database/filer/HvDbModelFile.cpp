@@ -3,6 +3,7 @@
 #include "database/DbArrayGrowth.h"
 #include "database/DbClassCreate.h"
 #include "database/DbHostApplicationServices.h"
+#include "database/DbSceneDrawingHold.h"
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
@@ -549,10 +550,16 @@ void writeViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
         RkGePoint target;
         RkGeVector up;
         RkGePoint centre;
-        view->eye(eye);
-        view->target(target);
-        view->upVector(up);
-        view->viewCentre(centre);
+        {
+            // A frame of the redraw worker refreshes the camera between the
+            // reads: the file would keep the eye of one frame and the target
+            // or up of another.
+            SceneDrawingHold drawingHeld;
+            view->eye(eye);
+            view->target(target);
+            view->upVector(up);
+            view->viewCentre(centre);
+        }
         filer.writePoint3d(eye);
         filer.writePoint3d(target);
         filer.writePoint3d(RkGePoint(up.x, up.y, up.z));

@@ -146,7 +146,7 @@ TEST_F(DocumentClientTest, UpdateWithNothingPendingReturnsWithoutWaitingForABusy
     world().take();
     auto update = std::async(std::launch::async, [db] { HvUpdateElementEffect(db); });
     bool returned = update.wait_for(20s) == std::future_status::ready;
-    record->endFrame();
+    record->endFrame(record->wakeUpsAsked());
     update.wait();
     EXPECT_TRUE(returned);
     EXPECT_TRUE(world().matching(L"device").empty()) << "rendering was neither stopped nor resumed";
@@ -212,7 +212,7 @@ TEST_F(DocumentClientTest, SecondUpdateHandsOverWhileTheWorkerDraws) {
     world().take();
     auto update = std::async(std::launch::async, [] { HvUpdateElementEffect1(nullptr); });
     bool returned = update.wait_for(20s) == std::future_status::ready;
-    record->endFrame();
+    record->endFrame(record->wakeUpsAsked());
     update.wait();
     ASSERT_TRUE(returned);
     EXPECT_NE(box->gsNode(), nullptr);
@@ -239,6 +239,38 @@ TEST_F(DocumentClientTest, WakeUpsDuringAFrameGetOneMoreFrame) {
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(world().updates, frames + 2) << "one frame for the wake-ups during the first";
+}
+
+// A redraw asked for while a scene change (or a read of the camera) holds
+// drawing back is drawn once the last hold ends: the worker, woken during
+// the hold, may not draw then, and its wake-up is used up.
+TEST_F(DocumentClientTest, ARedrawAskedForDuringAHoldIsDrawnWhenTheLastHoldEnds) {
+    newDocument();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(world().waitFor([] { return !client()->redrawPending(); }));
+    const int frames = world().updates;
+    platform::Event* wakeEvent = client()->workerRecord()->wakeEvent();
+    ASSERT_NE(wakeEvent, nullptr);
+    {
+        HvSceneChangeScope outer;
+        ASSERT_TRUE(outer.holds());
+        {
+            HvSceneChangeScope inner;
+            client()->wake();
+            // The worker takes the wake-up and is refused the frame.
+            ASSERT_TRUE(world().waitFor([&] { return !wakeEvent->isSet(); }));
+            std::this_thread::sleep_for(50ms);
+        }
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(world().updates, frames) << "a frame was drawn during the hold";
+        EXPECT_TRUE(client()->redrawPending());
+    }
+    EXPECT_TRUE(world().waitFor([&] { return world().updates > frames; }, 5000))
+        << "the redraw asked for during the hold was never drawn";
+    EXPECT_TRUE(world().waitFor([] { return !client()->redrawPending(); }, 5000));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(world().updates, frames + 1) << "one frame for the redraw";
 }
 
 TEST_F(DocumentClientTest, DocumentLockedForWritingIsNotDrawn) {

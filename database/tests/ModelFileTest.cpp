@@ -684,6 +684,57 @@ TEST_F(ModelFileTest, ViewPointsAreFoundByTheBytesThatRemain) {
     EXPECT_EQ(readWithView.incIdCount(), counter + 1);
 }
 
+// The holds the drawing services give out (a frame of the document's worker
+// neither in progress nor starting while one is held).
+int gDrawingHolds = 0;
+HvSceneChangeScope* holdTestDrawing() {
+    ++gDrawingHolds;
+    return reinterpret_cast<HvSceneChangeScope*>(&gDrawingHolds);
+}
+void releaseTestDrawing(HvSceneChangeScope*) { --gDrawingHolds; }
+
+// A view whose camera a frame moves, by one unit along x, whenever its eye is
+// read while no drawing hold is given out, as the redraw worker may.
+class MovingCameraView : public CameraView {
+public:
+    RkGePoint* eye(RkGePoint& out) override {
+        CameraView::eye(out);
+        if (gDrawingHolds == 0) {
+            eyePoint.x += 1;
+            targetPoint.x += 1;
+            centre.x += 1;
+        }
+        return &out;
+    }
+};
+
+// The view section is one camera of the view: its eye, target, up and centre
+// are read under a drawing hold, so that no frame moves the camera between
+// the reads.
+TEST_F(ModelFileTest, TheViewSectionIsOneCameraOfTheView) {
+    HvDbDatabase db;
+    db.addKtDbEntity(new TestModelEntity(2, RkGePoint(1, 1, 1)));
+    hvdbDatabaseServices().holdSceneDrawing = &holdTestDrawing;
+    hvdbDatabaseServices().releaseSceneDrawing = &releaseTestDrawing;
+    MovingCameraView writerView;
+    gView = &writerView;
+    const std::wstring file = path("moving.hvb");
+    const Vand::ErrorStatus saved = db.saveAs(file.c_str());
+    hvdbDatabaseServices().holdSceneDrawing = nullptr;
+    hvdbDatabaseServices().releaseSceneDrawing = nullptr;
+    ASSERT_EQ(saved, Vand::eOk);
+    EXPECT_EQ(gDrawingHolds, 0);
+
+    ReaderView readerView;
+    gView = &readerView;
+    HvDbDatabase read;
+    ASSERT_EQ(read.readFile(file.c_str()), Vand::eOk);
+    ASSERT_EQ(readerView.setViews, 1);
+    EXPECT_EQ(readerView.eyePoint.x, 1.0);
+    EXPECT_EQ(readerView.targetPoint.x, 4.0);
+    EXPECT_EQ(readerView.centre.x, 7.0);
+}
+
 // A view point whose coordinate is infinite or no number (a flipped exponent
 // bit: an up vector of (0, 1, 0) read as (0, inf, 0)) refuses the file: the
 // view is not set and the model stays as it was.

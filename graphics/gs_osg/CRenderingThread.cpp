@@ -13,7 +13,10 @@ int CRenderingThread::launch() {
 
 void CRenderingThread::run() {
     if (!mMayDraw || !mKernel) return;
-    while (!mStopRequested && !mKernel->done()) mKernel->drawFrame();
+    while (!mStopRequested && !mKernel->done()) {
+        mKernel->drawFrame();
+        if (mAfterFrame) mAfterFrame();
+    }
 }
 
 void CRenderingThread::stop() {

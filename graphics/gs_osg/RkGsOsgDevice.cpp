@@ -162,7 +162,9 @@ int RkGsOsgDevice::update() {
     mFrameOwed = true;
     bool idle = true;
     if (!mIdle.compare_exchange_strong(idle, false)) return 0;
-    stopRendering();
+    // The views' rendering threads end for the frame and stay ended; this is
+    // no suspension, which a resume would end.
+    forEachOsgView([](RkGsOsgView* view) { view->stopRenderingForFrame(); });
     // Draws while frames are owed; a request that comes after the last
     // frame but before the device counts as idle again is drawn here too.
     do {

@@ -80,12 +80,19 @@ bool RkGsOsgView::stopThread() {
     return thread != nullptr;
 }
 
-int RkGsOsgView::startThread() {
-    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing());
+int RkGsOsgView::startThreadLocked() {
+    // The thread's frames move the camera: it refreshes the camera copy after
+    // each of them, as no other thread may read the manipulator meanwhile.
+    auto thread = std::make_unique<CRenderingThread>(mKernel.get(), mKernel && currentDocumentAllowsDrawing(),
+                                                     [this] { syncCameraState(); });
     const int result = thread->launch();
-    std::lock_guard<std::mutex> lock(mThreadMutex);
     mRenderingThread = std::move(thread);
     return result;
+}
+
+bool RkGsOsgView::threadWasRunning() const {
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    return mThreadWasRunning;
 }
 
 namespace {
@@ -176,13 +183,28 @@ void RkGsOsgView::setViewValue2(double value) {
 }
 
 int RkGsOsgView::startRendering() {
-    bool running = false;
     {
         std::lock_guard<std::mutex> lock(mThreadMutex);
-        running = mRenderingThread != nullptr;
+        // Asked for during a suspension (a mouse move among the messages that
+        // the suspension handles, while the view draws continuously): the
+        // suspending thread is changing what frames read, under a hold that a
+        // thread started now would defeat. The last resume starts the thread.
+        if (mSuspensions > 0) {
+            mThreadWasRunning = true;
+            return 0;
+        }
+        // A running thread refreshes the camera copy after each frame it
+        // draws; read here, the manipulator would be read while a frame moves it.
+        if (mRenderingThread || !mKernel) return 0;
     }
-    if (!running && mKernel) startThread();
+    // The copy is taken before the thread starts moving the camera.
     syncCameraState();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    if (mSuspensions > 0) {
+        mThreadWasRunning = true;
+        return 0;
+    }
+    if (!mRenderingThread) startThreadLocked();
     return 0;
 }
 
@@ -559,20 +581,48 @@ void RkGsOsgView::detachFromCompositeViewer() {
 }
 
 int RkGsOsgView::suspendRendering() {
-    mThreadWasRunning = stopThread();
-    // Messages that came while the thread drew are handled before the scene changes.
-    if (mThreadWasRunning) platform::pumpMessages();
-    return mThreadWasRunning ? 1 : 0;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        // What the suspensions are to start again is what ran as the first
+        // of them began; a thread that a single frame ended before is not.
+        if (mSuspensions++ == 0) mThreadWasRunning = false;
+    }
+    const bool ran = stopThread();
+    if (ran) {
+        {
+            std::lock_guard<std::mutex> lock(mThreadMutex);
+            mThreadWasRunning = true;
+        }
+        // Messages that came while the thread drew are handled before the
+        // scene changes; one that asks for continuous drawing again leaves
+        // the thread to the resume.
+        platform::pumpMessages();
+    }
+    return ran ? 1 : 0;
 }
 
 int RkGsOsgView::resumeRendering() {
-    if (!mThreadWasRunning || !mKernel) return 0;
-    if (hasRenderingThread()) return 0;
-    return startThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    if (mSuspensions > 0 && --mSuspensions > 0) return 0;
+    if (!mThreadWasRunning || !mKernel || mRenderingThread) return 0;
+    return startThreadLocked();
+}
+
+void RkGsOsgView::stopRenderingForFrame() {
+    const bool ran = stopThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    // Inside a suspension the thread it ended is already noted, and a frame
+    // drawn meanwhile does not take back the restart of the suspensions.
+    if (mSuspensions == 0) mThreadWasRunning = ran;
 }
 
 bool RkGsOsgView::syncCameraState() {
     if (!mDevice || !mKernel) return false;
+    // The manipulator and the camera are read between frames: a frame that
+    // another thread draws (the redraw worker's, the rendering thread's)
+    // moves them. A frame that this thread draws is the one reading.
+    std::unique_lock<std::mutex> frame;
+    if (!HvFrameDrawingScope::active()) frame = std::unique_lock<std::mutex>(mKernel->frameMutex());
     if (const osg::GraphicsContext::Traits* traits = mDevice->traits()) {
         std::lock_guard<std::mutex> lock(mCameraStateMutex);
         mFieldWidth = traits->width;
@@ -585,6 +635,9 @@ bool RkGsOsgView::syncCameraState() {
     double frustum[6];
     mKernel->getCamera()->getProjectionMatrixAsFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4],
                                                        frustum[5]);
+    frame = {};
+    // Eye, target, up and frustum change together: a reader that holds the
+    // scene-change hold sees those of one moment.
     std::lock_guard<std::mutex> lock(mCameraStateMutex);
     mEye.set(eye.x(), eye.y(), eye.z());
     mTarget.set(centre.x(), centre.y(), centre.z());

@@ -10,7 +10,6 @@
 #include <osgViewer/CompositeViewer>
 #include <osgViewer/Viewer>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -181,19 +180,32 @@ public:
     void setUpKernel();
     int setUpOffscreenKernel();
     void detachFromCompositeViewer();
-    // Ends a running rendering thread (remembering that it ran), then lets
-    // the window messages that waited be handled. Answers whether one ran.
+    // Begins a suspension of continuous drawing: ends a running rendering
+    // thread, then lets the window messages that waited be handled. Until
+    // the matching resumeRendering no thread starts: a startRendering asked
+    // for meanwhile (by those messages, or by any thread) is left to the end
+    // of the last suspension. Suspensions nest, on one thread or several.
+    // Answers whether this call ended a thread.
     int suspendRendering();
-    // Starts a thread again when the last suspension ended one; answers the
-    // start result (0 also when there was nothing to resume).
+    // Ends a suspension. When it was the last one, starts a thread again if
+    // one ran as the first began, or one ended or was asked for during them;
+    // answers the start result (0 also when there was nothing to start).
+    // Without a suspension, starts the thread that the last single frame of
+    // the device ended (and nothing when one runs).
     int resumeRendering();
+    // The device's single frame: ends a running rendering thread for the
+    // frame and leaves it ended. Outside a suspension, the next resume starts
+    // it again; inside one, what the suspensions will start stays as it is.
+    void stopRenderingForFrame();
     // Refreshes field size, eye, target, up and frustum from the device and
-    // the main manipulator; false without a device or manipulator.
+    // the main manipulator; false without a device or manipulator. Waits for
+    // a frame that another thread draws of the kernel, which moves them.
     bool syncCameraState();
 
     RkVnOsgViewKernelGs* kernel() const { return mKernel.get(); }
     bool hasRenderingThread() const;
-    bool threadWasRunning() const { return mThreadWasRunning; }
+    // Whether a resume is to start a thread again (see below).
+    bool threadWasRunning() const;
     // The area: x0, y0, x1, y1.
     const int* area() const { return mArea; }
 
@@ -201,17 +213,24 @@ private:
     void createKernelWhenMissing();
     // Stops and deletes the thread; answers whether there was one.
     bool stopThread();
-    // Starts a new thread on the kernel; answers the start result.
-    int startThread();
+    // Starts a new thread on the kernel, mThreadMutex held; answers the
+    // start result.
+    int startThreadLocked();
 
     osg::ref_ptr<RkVnOsgViewKernelGs> mKernel;
     osg::ref_ptr<osgViewer::CompositeViewer> mCompositeViewer;
     RkGsOsgDevice* mDevice = nullptr;
     int mArea[4] = {0, 0, 0, 0};
+    // Guards the thread and the suspension record below: the user's thread,
+    // the redraw worker and other threads suspend, resume and start drawing.
     mutable std::mutex mThreadMutex;
     std::unique_ptr<CRenderingThread> mRenderingThread;
-    // Written by whichever thread suspends (the redraw worker too).
-    std::atomic<bool> mThreadWasRunning{false};
+    // The suspensions in force; no thread starts while there is one.
+    int mSuspensions = 0;
+    // Whether a thread ran as the first of the suspensions began, or ended
+    // or was asked for during them; outside suspensions, whether the last
+    // single frame of the device ended one. A resume starts it again.
+    bool mThreadWasRunning = false;
     // Guards the camera copy below (eye, target, up, field size, frustum):
     // the thread that drew the last frame writes it while the user-interface
     // thread reads it. Nothing else is locked while it is held.

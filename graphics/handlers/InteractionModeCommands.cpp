@@ -86,7 +86,13 @@ template <typename Change>
 void changeStatus(Change change) {
     Control* control = statusControl();
     if (!control) return;
-    change(*control);
+    {
+        // The handlers of a frame read the flags (the manipulator mode among
+        // them picks the manipulator that moves the camera): they change
+        // between frames.
+        HvSceneChangeScope drawingHeld;
+        change(*control);
+    }
     showChanges();
 }
 

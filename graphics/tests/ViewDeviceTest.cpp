@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -115,10 +116,12 @@ TEST_F(ViewDeviceTest, SuspendAndResumeGiveOneNewThread) {
     EXPECT_EQ(mView->resumeRendering(), 0);
     EXPECT_FALSE(mView->hasRenderingThread());
 
-    mView->startRendering();
-    ASSERT_TRUE(mKernel->waitForFramesBeyond(0));
-    // The device stops and restarts the threads of its views.
+    // The device stops and restarts the threads of its views. It takes the
+    // view before the view draws: adding sets up the view's kernel, which a
+    // running thread's frames read.
     mDevice->addView(mView.get());
+    mView->startRendering();
+    ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
     EXPECT_EQ(mDevice->stopRendering(), 0);
     EXPECT_FALSE(mView->hasRenderingThread());
     EXPECT_TRUE(mView->threadWasRunning());
@@ -129,6 +132,61 @@ TEST_F(ViewDeviceTest, SuspendAndResumeGiveOneNewThread) {
     // Resuming again starts no second thread.
     EXPECT_EQ(mView->resumeRendering(), 0);
     mDevice->eraseView(mView.get());
+}
+
+// Suspensions nest, begun on one thread or several: the thread that ran as
+// the first began starts again when the last ends, and not before; a start
+// asked for meanwhile waits for that end too. A single frame inside them
+// does not take their restart back; one before them is not undone by them.
+TEST_F(ViewDeviceTest, SuspensionsNestAndTheLastEndStartsTheThreadAgain) {
+    struct Case {
+        const char* what;
+        bool runningFirst;                 // a thread runs as the first suspension begins
+        std::function<void(RkGsOsgView&)> inside;  // between the two suspensions' beginnings
+        bool startsAtTheEnd;
+    };
+    const auto startFromAnotherThread = [](RkGsOsgView& view) {
+        std::thread other([&view] { view.startRendering(); });
+        other.join();
+    };
+    const Case cases[] = {
+        {"a nested suspension", true, [](RkGsOsgView&) {}, true},
+        {"a single frame between them", true, [](RkGsOsgView& view) { view.stopRenderingForFrame(); }, true},
+        {"a start asked for by another thread", false, startFromAnotherThread, true},
+        {"a start asked for on this thread", false, [](RkGsOsgView& view) { view.startRendering(); }, true},
+        {"nothing running, nothing asked for", false, [](RkGsOsgView&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.runningFirst) {
+            mView->startRendering();
+            ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+        }
+        EXPECT_EQ(mView->suspendRendering(), c.runningFirst ? 1 : 0);
+        c.inside(*mView);
+        EXPECT_EQ(mView->suspendRendering(), 0);
+        EXPECT_FALSE(mView->hasRenderingThread()) << "a thread started inside the suspensions";
+        EXPECT_EQ(mView->resumeRendering(), 0);
+        EXPECT_FALSE(mView->hasRenderingThread()) << "the inner end started the thread";
+        mView->resumeRendering();
+        EXPECT_EQ(mView->hasRenderingThread(), c.startsAtTheEnd);
+        if (c.startsAtTheEnd) EXPECT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+        // The single frame ends the thread and leaves it ended.
+        mView->update();
+        EXPECT_FALSE(mView->hasRenderingThread());
+    }
+}
+
+// A single frame ends continuous drawing, and a suspension begun after it
+// does not start the thread again when it ends.
+TEST_F(ViewDeviceTest, ASuspensionAfterASingleFrameLeavesTheThreadEnded) {
+    mView->startRendering();
+    ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+    mView->stopRenderingForFrame();
+    EXPECT_FALSE(mView->hasRenderingThread());
+    EXPECT_EQ(mView->suspendRendering(), 0);
+    mView->resumeRendering();
+    EXPECT_FALSE(mView->hasRenderingThread());
 }
 
 TEST_F(ViewDeviceTest, ADocumentLockedForWritingGetsNoFrame) {

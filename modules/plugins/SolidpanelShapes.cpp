@@ -11,6 +11,7 @@
 #include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbDatahttp.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkDbExtents.h"
 #include "database/RkGsDevice.h"
@@ -271,9 +272,14 @@ void OffScreen() {
     RkGePoint eye;
     RkGePoint target;
     RkGeVector up;
-    mainView->eye(eye);
-    mainView->target(target);
-    mainView->upVector(up);
+    {
+        // One camera, not the eye of one frame of the redraw worker and the
+        // target or up of the next.
+        HvSceneChangeScope drawingHeld;
+        mainView->eye(eye);
+        mainView->target(target);
+        mainView->upVector(up);
+    }
     offscreenView->setView(eye, target, up, 0, 0, 0);
     const std::wstring file = snapshotFile(snapshotPattern(), 0);
     platform::createFolderPath(platform::pathFromText(platform::wideToUtf8(file)).parent_path());

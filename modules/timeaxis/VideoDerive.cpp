@@ -1,6 +1,7 @@
 #include "modules/timeaxis/VideoDerive.h"
 
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/KtLogger.h"
 #include "database/RkGsClassFactory.h"
 #include "database/RkGsDevice.h"
@@ -53,9 +54,14 @@ VideoDerive::VideoDerive(std::filesystem::path imageFolder) : mImageFolder(std::
     if (RkGsView* documentView = mDevice->viewAt(0)) {
         RkGePoint eye, target;
         RkGeVector up;
-        documentView->eye(eye);
-        documentView->target(target);
-        documentView->upVector(up);
+        {
+            // One camera, not the eye of one frame of the redraw worker and
+            // the target or up of the next.
+            HvSceneChangeScope drawingHeld;
+            documentView->eye(eye);
+            documentView->target(target);
+            documentView->upVector(up);
+        }
         if (!(eye == target)) mView->setView(eye, target, up, 0, 0, 1);
     }
 }

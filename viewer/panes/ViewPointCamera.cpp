@@ -5,6 +5,7 @@
 
 #include "database/HvApInterface.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkGsView.h"
 #include "runtime/HvEdCommandLine.h"
 
@@ -15,12 +16,18 @@ GraphicsViewSource CurrentGraphicsViewSource() {
 void CaptureViewPoint(CRkViewPointData& record, RkGsView* view) {
     if (!view) return;
     ViewCamera camera;
-    view->eye(camera.eye);
-    view->target(camera.target);
-    view->upVector(camera.up);
-    ViewProjection& p = camera.projection;
-    view->frustum(p.left, p.right, p.bottom, p.top, p.zNear, p.zFar);
-    camera.perspective = view->isPerspective() != 0;
+    {
+        // The view's camera is read value by value, and a frame of the redraw
+        // worker refreshes it meanwhile: without the hold a record could take
+        // the eye of one frame and the target or up of the next.
+        HvSceneChangeScope drawingHeld;
+        view->eye(camera.eye);
+        view->target(camera.target);
+        view->upVector(camera.up);
+        ViewProjection& p = camera.projection;
+        view->frustum(p.left, p.right, p.bottom, p.top, p.zNear, p.zFar);
+        camera.perspective = view->isPerspective() != 0;
+    }
     HvDbObjectIdArray ids;
     CollectAllEntityIds(ids);
     std::optional<ViewModelBox> box;
@@ -39,8 +46,14 @@ namespace {
 // in a view of another shape (the panes beside it shown or hidden since, or
 // another window). Unchanged when the view has no field size yet.
 ViewProjection FittedToField(ViewProjection p, RkGsView& view) {
-    const double width = view.getViewValue1();
-    const double height = view.getViewValue2();
+    double width = 0.0;
+    double height = 0.0;
+    {
+        // Width and height of one field: a frame refreshes them after a resize.
+        HvSceneChangeScope drawingHeld;
+        width = view.getViewValue1();
+        height = view.getViewValue2();
+    }
     const double extentX = p.right - p.left;
     const double extentY = p.top - p.bottom;
     if (!(width > 0 && height > 0 && extentX > 0 && extentY > 0)) return p;

@@ -27,6 +27,7 @@
 #include "platform/os/tests/SharedFixtures.h"
 #include "platform/ui/RibbonBar.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
@@ -759,6 +760,8 @@ osg::Matrixd drawnViewMatrix() {
             return device->isIdle();
         },
         60000));
+    // A wake-up may still be on its way to the worker.
+    HvSceneChangeScope drawingHeld;
     return kernel->getCamera()->getViewMatrix();
 }
 

@@ -30,6 +30,7 @@
 
 #include "database/HvDbDatabase.h"
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
@@ -140,6 +141,8 @@ bool waitForDrawnFrames() {
 }
 
 osg::Matrixd viewMatrix() {
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     if (!graphics || !graphics->kernel() || !graphics->kernel()->getCamera()) return {};
     return graphics->kernel()->getCamera()->getViewMatrix();
@@ -152,6 +155,8 @@ QPoint projectedCentre(const DbObjectId& id, int height) {
     const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
     const osg::Vec3d centre((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
     if (!camera || !camera->getViewport()) return {};
     const osg::Vec3d onWindow =

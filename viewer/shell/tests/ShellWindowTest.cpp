@@ -31,6 +31,7 @@
 #include "viewer/panes/CRkRoamView.h"
 #include "viewer/panes/CrkBimViewPointView.h"
 #include "viewer/panes/TreeItemRecord.h"
+#include "viewer/panes/ViewPointCamera.h"
 #include "viewer/panes/tests/PropertyFieldInput.h"
 
 #include "database/DbHostApplicationServices.h"
@@ -40,6 +41,7 @@
 #include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
+#include "database/RkGsView.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "platform/os/Prompt.h"
@@ -54,6 +56,7 @@
 #include "runtime/HvEdCommandLine.h"
 
 #include <osgGA/GUIEventHandler>
+#include <osgGA/StandardManipulator>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -95,13 +98,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -218,6 +224,8 @@ protected:
         const osg::Vec3d centre((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
         auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
         if (!graphics || !graphics->kernel()) return {};
+        // Read while no frame of another thread moves the camera.
+        HvSceneChangeScope drawingHeld;
         osg::Camera* camera = graphics->kernel()->getCamera();
         if (!camera || !camera->getViewport()) return {};
         const osg::Matrixd toWindow =
@@ -713,6 +721,8 @@ TEST_F(ShellWindowTest, ARoamGivenNoNameKeepsTheOfferedOrOldNameAndComesBackWith
 // The width-to-height ratio of the graphics camera's projection and of its
 // viewport (0 when there is no camera).
 std::pair<double, double> projectionAndViewportRatios() {
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
     if (!camera || !camera->getViewport() || camera->getViewport()->height() <= 0) return {0, 0};
@@ -826,6 +836,8 @@ TEST_F(ShellWindowTest, AViewpointAppliedInAViewOfAnotherShapeShowsTheSavedViewU
 
 // The graphics camera's view and projection matrices, one after the other.
 std::vector<double> cameraMatrices() {
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
     auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
     osg::Camera* camera = graphics && graphics->kernel() ? graphics->kernel()->getCamera() : nullptr;
     if (!camera) return {};
@@ -940,6 +952,217 @@ TEST_F(ShellWindowTest, ADamagedViewpointOfAnOpenedProjectLeavesTheCameraAsItWas
         EXPECT_TRUE(waitUntil([&] { return !sameCamera(cameraMatrices(), front); })) << "the sound viewpoint applied";
         EXPECT_TRUE(allFinite(cameraMatrices()));
         EXPECT_EQ(ReadXrecordText(kViewerDictionary, kViewpointXrecord), damaged) << "nothing written back unasked";
+    }
+}
+
+// A camera path played on the main manipulator by the document's redraw
+// worker: in each frame the worker draws, the frame's event handling (where
+// a throw or a played path moves the camera) sets the next camera of the
+// path, and the handler keeps every camera the manipulator then had, as it
+// gives it back. Eye, centre and up all move from step to step, so that a
+// camera made of two steps is none of the path's.
+class CameraPathOnTheWorker : public osgGA::GUIEventHandler {
+public:
+    struct Camera {
+        osg::Vec3d eye, centre, up;
+    };
+
+    explicit CameraPathOnTheWorker(osgGA::StandardManipulator* main)
+        : mMain(main), mUserInterfaceThread(std::this_thread::get_id()) {
+        Camera start;
+        mMain->getTransformation(start.eye, start.centre, start.up);
+        mCameras.push_back(start);
+    }
+
+    bool handle(const osgGA::GUIEventAdapter& event, osgGA::GUIActionAdapter&) override {
+        if (event.getEventType() != osgGA::GUIEventAdapter::FRAME) return false;
+        if (std::this_thread::get_id() == mUserInterfaceThread) return false;
+        const int step = mSteps % 40;
+        const double turn = 0.15 * step;
+        const osg::Vec3d centre(-10.0 + 0.5 * step, -15.0, 1.0);
+        const osg::Vec3d eye = centre + osg::Vec3d(std::cos(turn), std::sin(turn), 0.6) * 90.0;
+        const osg::Vec3d up(0.3 * std::sin(2.0 * turn), 0.3 * std::cos(turn), 1.0);
+        mMain->setTransformation(eye, centre, up);
+        Camera had;
+        mMain->getTransformation(had.eye, had.centre, had.up);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mCameras.push_back(had);
+        }
+        ++mSteps;
+        return false;
+    }
+
+    int steps() const { return mSteps; }
+    // Whether eye, target and up are those of one camera the path set (or
+    // the camera before it).
+    bool isOnThePath(const RkGePoint& eye, const RkGePoint& target, const RkGeVector& up) const {
+        const auto near = [](const osg::Vec3d& a, double x, double y, double z) {
+            return (a - osg::Vec3d(x, y, z)).length() < 1e-6 * (1.0 + a.length());
+        };
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::any_of(mCameras.begin(), mCameras.end(), [&](const Camera& c) {
+            return near(c.eye, eye.x, eye.y, eye.z) && near(c.centre, target.x, target.y, target.z) &&
+                   near(c.up, up.x, up.y, up.z);
+        });
+    }
+
+private:
+    osgGA::StandardManipulator* mMain;
+    const std::thread::id mUserInterfaceThread;
+    std::atomic<int> mSteps{0};
+    mutable std::mutex mMutex;
+    std::vector<Camera> mCameras;
+};
+
+// The program's graphics view, through which a reader that takes the view's
+// camera value by value lets the redraw worker draw a frame after the eye
+// (waking it and waiting up to 200 ms for its frame), as the worker may at
+// any moment. Everything else goes to the view as it is.
+class FrameAfterTheEye : public RkGsView {
+public:
+    FrameAfterTheEye(RkGsView& view, const CameraPathOnTheWorker& path, HvRxDocClient& client)
+        : mView(view), mPath(path), mClient(client) {}
+
+    RkGePoint* eye(RkGePoint& eye) override {
+        mView.eye(eye);
+        const int before = mPath.steps();
+        mClient.wake();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (mPath.steps() == before && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (mPath.steps() != before) ++framesBetweenReads;
+        return &eye;
+    }
+    int setView(const RkGePoint& e, const RkGePoint& t, const RkGeVector& u, double w, double h, int p) override {
+        return mView.setView(e, t, u, w, h, p);
+    }
+    RkGePoint* viewCentre(RkGePoint& centre) override { return mView.viewCentre(centre); }
+    int setViewCentre(const RkGePoint& centre) override { return mView.setViewCentre(centre); }
+    RkGePoint* target(RkGePoint& target) override { return mView.target(target); }
+    RkGeVector* upVector(RkGeVector& up) override { return mView.upVector(up); }
+    double getViewValue1() override { return mView.getViewValue1(); }
+    double getViewValue2() override { return mView.getViewValue2(); }
+    void setViewValue1(double value) override { mView.setViewValue1(value); }
+    void setViewValue2(double value) override { mView.setViewValue2(value); }
+    int startRendering() override { return mView.startRendering(); }
+    int home(double time) override { return mView.home(time); }
+    void attachModel(RkGsModel* model) override { mView.attachModel(model); }
+    int isPerspective() override { return mView.isPerspective(); }
+    void zoomExtents(const RkGePoint& min, const RkGePoint& max) override { mView.zoomExtents(min, max); }
+    void centerOnPoint(double x, double y, double z) override { mView.centerOnPoint(x, y, z); }
+    void setFrustum(double l, double r, double b, double t, double n, double f) override {
+        mView.setFrustum(l, r, b, t, n, f);
+    }
+    void frustum(double& l, double& r, double& b, double& t, double& n, double& f) override {
+        mView.frustum(l, r, b, t, n, f);
+    }
+    void applyFrustum() override { mView.applyFrustum(); }
+    void moveCameraBy(const RkGeVector& offset) override { mView.moveCameraBy(offset); }
+    void setBlockColor(const uint32_t* colour) override { mView.setBlockColor(colour); }
+    int setSkyBox(const wchar_t* folder) override { return mView.setSkyBox(folder); }
+    void removeSkyBox() override { mView.removeSkyBox(); }
+    void setCameraPathFile(const char* file) override { mView.setCameraPathFile(file); }
+    void startPathRecording() override { mView.startPathRecording(); }
+    bool cameraPathPoints(KtArray<RkGePoint>& points) override { return mView.cameraPathPoints(points); }
+    void loadTravelPath(const char* file) override { mView.loadTravelPath(file); }
+    void writeTravelPath(const char* file, const char* text) override { mView.writeTravelPath(file, text); }
+    bool addToScene(RkGiDrawable* drawable, RkGsModel* model) override { return mView.addToScene(drawable, model); }
+    void setUpOffscreenContext(const RkGsRect& rect) override { mView.setUpOffscreenContext(rect); }
+    bool captureToFile(const wchar_t* path) override { return mView.captureToFile(path); }
+    bool captureToFileAtSize(const wchar_t* path, int a, int b, const RkGsRect& rect) override {
+        return mView.captureToFileAtSize(path, a, b, rect);
+    }
+    bool writeScene(const wchar_t* path) override { return mView.writeScene(path); }
+    void openSceneFile() override { mView.openSceneFile(); }
+    void exportPagedLod(const wchar_t* folder, int levels) override { mView.exportPagedLod(folder, levels); }
+    void checkSelectionInterference() override { mView.checkSelectionInterference(); }
+
+    // The captures in which the worker drew a frame between the reads.
+    int framesBetweenReads = 0;
+
+private:
+    RkGsView& mView;
+    const CameraPathOnTheWorker& mPath;
+    HvRxDocClient& mClient;
+};
+
+// Viewpoints saved while the document's redraw worker plays a camera path:
+// each keeps a camera the view actually had, its eye, target and up from
+// one step of the path, never the eye of one frame and the target or up of
+// the next. Saved with the viewpoint pane's menu while the worker is woken
+// again and again, and taken by a reader that gives the worker every chance
+// to draw between the eye and the rest of the camera.
+TEST_F(ShellWindowTest, AViewpointSavedWhileTheWorkerMovesTheCameraIsOneCameraOfThePath) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    CrkBimViewPointView* viewpoints = panes().ViewPointPane();
+    ASSERT_NE(viewpoints, nullptr);
+    QTreeWidget& tree = viewpoints->Tree();
+    HvRxDocClient* client = hvCurrentDocClient();
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_TRUE(client && graphics && graphics->kernel());
+    RkVnOsgViewKernelGs& kernel = *graphics->kernel();
+    osg::ref_ptr<CameraPathOnTheWorker> path;
+    {
+        // The handler list changes, and the manipulator is read, while no frame runs.
+        HvSceneChangeScope drawingHeld;
+        ASSERT_TRUE(kernel.cameraManipulatorIsMain());
+        auto* main = dynamic_cast<osgGA::StandardManipulator*>(kernel.getCameraManipulator());
+        ASSERT_NE(main, nullptr);
+        path = new CameraPathOnTheWorker(main);
+        kernel.addEventHandler(path.get());
+    }
+    const auto onThePath = [&](const CRkViewPointData& record) {
+        const RkGePoint target(record.Org.x - record.Vdir.x, record.Org.y - record.Vdir.y,
+                               record.Org.z - record.Vdir.z);
+        return path->isOnThePath(record.Org, target, record.Udir);
+    };
+    const auto describe = [](const CRkViewPointData& record) {
+        std::ostringstream text;
+        text << "eye " << record.Org.x << "," << record.Org.y << "," << record.Org.z << " direction "
+             << record.Vdir.x << "," << record.Vdir.y << "," << record.Vdir.z << " up " << record.Udir.x << ","
+             << record.Udir.y << "," << record.Udir.z;
+        return text.str();
+    };
+
+    // Saved with the pane's menu, the worker drawing the path meanwhile.
+    const QPoint empty(10, tree.viewport()->height() - 5);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int stepsBefore = path->steps();
+        for (int w = 0; w < 1000 && path->steps() < stepsBefore + 3; ++w) {
+            client->wake();
+            QThread::msleep(5);
+        }
+        client->wake();
+        const int count = tree.topLevelItemCount();
+        mMenus->queuePick(ID_VIEWPOINT_ADD);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, tree.viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(tree.viewport(), &menu);
+        ASSERT_EQ(tree.topLevelItemCount(), count + 1);
+        for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) QTest::keyClick(editor, Qt::Key_Return);
+        platform::ui::processPendingEvents();
+        const CRkViewPointData* record = CrkBimViewPointView::RecordOf(tree.topLevelItem(count));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(onThePath(*record)) << describe(*record);
+    }
+    EXPECT_GE(path->steps(), 12) << "the worker did not play the path";
+
+    // Taken with a frame of the worker let in after the eye.
+    FrameAfterTheEye reader(*graphics, *path, *client);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CRkViewPointData record;
+        CaptureViewPoint(record, &reader);
+        EXPECT_TRUE(onThePath(record)) << describe(record);
+    }
+    EXPECT_EQ(reader.framesBetweenReads, 0) << "the worker drew while the camera was being read";
+
+    {
+        HvSceneChangeScope drawingHeld;
+        kernel.removeEventHandler(path.get());
     }
 }
 

@@ -10,10 +10,16 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "database/HvRxDocClient.h"
+#include "geometry/RkGePoint.h"
+#include "geometry/RkGeVector.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/CustomManipulator.h"
 #include "runtime/HvEdCommandLine.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
 
 #include <osg/NodeCallback>
 #include <osg/Viewport>
@@ -46,6 +52,8 @@ protected:
     // farther from the eye than it (seen from above: towards the bottom and
     // the top of the view).
     std::pair<osg::Vec3d, osg::Vec3d> nearAndFar() {
+        // The manipulator is read while no frame moves it.
+        HvSceneChangeScope drawingHeld;
         const osg::Vec3d centre = manipulator().getRotatePoint();
         osg::Vec3d eyePoint, lookAt, up;
         viewMatrix().getLookAt(eyePoint, lookAt, up);
@@ -203,7 +211,10 @@ TEST_F(CameraMotion, CentringOnAPickedEntityBringsItToTheMiddleOfTheView) {
         const double depth = -(middle * viewMatrix()).z();
         run(kCentreSelection);
         // The camera follows the manipulator with the next frame the view draws.
-        ASSERT_TRUE(waitFor([this] { return viewMatrix() == kernel().getCameraManipulator()->getInverseMatrix(); }));
+        ASSERT_TRUE(waitFor([this] {
+            HvSceneChangeScope drawingHeld;
+            return viewMatrix() == kernel().getCameraManipulator()->getInverseMatrix();
+        }));
         // The camera turns to the entity: its centre shows in the middle, as far away as before.
         const QPointF after = widgetPoint(middle);
         EXPECT_NEAR(after.x(), view().width() / 2.0, 2.0);
@@ -211,6 +222,72 @@ TEST_F(CameraMotion, CentringOnAPickedEntityBringsItToTheMiddleOfTheView) {
         EXPECT_NEAR(-(middle * viewMatrix()).z() / depth, 1.0, 0.05);
         run(kCancelSelection);
     }
+}
+
+// While the view draws continuously (a camera path being recorded with the
+// main manipulator), the view's camera, which viewpoints and the model file
+// take, follows what an orbit with the mouse makes of the manipulator in the
+// rendering thread's frames: after the drag it is the manipulator's camera,
+// not the one it had when the last mouse message came.
+TEST_F(CameraMotion, WhileTheViewDrawsContinuouslyItsCameraFollowsTheManipulator) {
+    constexpr int kAnimationRecord = 32879;  // "CameraPath_Start", then "CameraPath_End"
+    lookFrom(kLookFromSouthWest);
+    run(kConstrainedOrbit);
+    run(kAnimationRecord);
+    ASSERT_TRUE(graphicsView().hasRenderingThread());
+    struct Cameras {
+        osg::Vec3d viewEye, viewTarget, viewUp;
+        osg::Vec3d eye, centre, up;
+    };
+    // The view's camera and the manipulator's, read while no frame moves them.
+    const auto cameras = [this] {
+        HvSceneChangeScope drawingHeld;
+        RkGePoint eye, target;
+        RkGeVector up;
+        graphicsView().eye(eye);
+        graphicsView().target(target);
+        graphicsView().upVector(up);
+        Cameras both{{eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, {up.x, up.y, up.z}, {}, {}, {}};
+        manipulator().getTransformation(both.eye, both.centre, both.up);
+        return both;
+    };
+    const auto agree = [](const Cameras& c) {
+        const auto same = [](const osg::Vec3d& a, const osg::Vec3d& b) {
+            return (a - b).length() <= 1e-9 * (1.0 + a.length());
+        };
+        return same(c.viewEye, c.eye) && same(c.viewTarget, c.centre) && same(c.viewUp, c.up);
+    };
+    const osg::Vec3d before = cameras().eye;
+    drag(viewCentre(), viewCentre() + QPoint(120, 0), Qt::LeftButton, {}, 6);
+    Cameras after;
+    EXPECT_TRUE(waitFor([&] {
+        after = cameras();
+        return agree(after) && (after.eye - before).length() > 1e-3;
+    })) << "view eye " << after.viewEye.x() << "," << after.viewEye.y() << "," << after.viewEye.z()
+        << ", the manipulator's " << after.eye.x() << "," << after.eye.y() << "," << after.eye.z();
+    run(kAnimationRecord);
+}
+
+// A hold taken while the view draws continuously (a camera path being
+// recorded) stops the rendering thread and handles the messages that waited;
+// a mouse move among them, which asks for continuous drawing, does not start
+// the thread again inside the hold: it goes on once the hold ends.
+TEST_F(CameraMotion, AMouseMoveHandledAsAHoldBeginsLeavesTheRenderingThreadStoppedUntilItEnds) {
+    constexpr int kAnimationRecord = 32879;
+    lookFrom(kLookFromSouthWest);
+    run(kAnimationRecord);
+    ASSERT_TRUE(graphicsView().hasRenderingThread());
+    const QPoint at = viewCentre() + QPoint(15, 10);
+    QCoreApplication::postEvent(&view(), new QMouseEvent(QEvent::MouseMove, QPointF(at), QPointF(view().mapToGlobal(at)),
+                                                         Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    bool threadInTheHold = true;
+    {
+        HvSceneChangeScope drawingHeld;
+        threadInTheHold = graphicsView().hasRenderingThread();
+    }
+    EXPECT_FALSE(threadInTheHold) << "a rendering thread drew while the hold was in place";
+    EXPECT_TRUE(graphicsView().hasRenderingThread()) << "continuous drawing did not go on after the hold";
+    run(kAnimationRecord);
 }
 
 // What a frame reads of the main camera for the window's size: the viewport

@@ -5,6 +5,7 @@
 // camera-path replay start only with a path.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
@@ -102,7 +103,11 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     EXPECT_EQ(hvedCommand(L"CameraPath_Start"), kHvedCommandRan);
     // The recorder samples the frames that the view now draws continuously:
     // each step of the drag waits for one.
-    const auto samples = [&] { return kernel().cameraPathHandler()->path()->getTimeControlPointMap().size(); };
+    const auto samples = [&] {
+        // The rendering thread's frames add to the path: read between them.
+        HvSceneChangeScope drawingHeld;
+        return kernel().cameraPathHandler()->path()->getTimeControlPointMap().size();
+    };
     const QPoint middle(view().width() / 2, view().height() / 2);
     press(middle, Qt::LeftButton);
     for (int step = 1; step <= 3; ++step) {
@@ -137,8 +142,13 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 4);
     EXPECT_TRUE(status().GetAuxFlag());
-    // The follower starts from the path's first point and runs on.
-    EXPECT_TRUE(waitFor([&] { return status().GetFollowState() == 3; }));
+    // The follower starts from the path's first point and runs on; it sets
+    // the state in the rendering thread's frames, so it is read between them.
+    const auto following = [&] {
+        HvSceneChangeScope drawingHeld;
+        return status().GetFollowState() == 3;
+    };
+    EXPECT_TRUE(waitFor(following));
     EXPECT_TRUE(waitFor([&] { return (eye() - osg::Vec3d(0, -60, 5)).length() < 2.0; }));
     const std::pair<const wchar_t*, int> requests[] = {
         {L"Mode_3DWALKBYPATH_STOP", 1}, {L"Mode_3DWALKBYPATH_CON", 2}};
@@ -148,7 +158,7 @@ TEST_F(InteractionModeCommands, PathsAreFollowedAndReplayedOnlyWhenThereIsOne) {
     }
     EXPECT_EQ(hvedCommand(L"Mode_3DWALKBYPATH_HOME"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 4);
-    EXPECT_TRUE(waitFor([&] { return status().GetFollowState() == 3; }));
+    EXPECT_TRUE(waitFor(following));
     // Any of the operation modes ends it.
     EXPECT_EQ(hvedCommand(L"ModeEngageRotate"), kHvedCommandRan);
     EXPECT_EQ(status().GetManipulatorMode(), 0);

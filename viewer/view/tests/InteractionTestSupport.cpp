@@ -9,6 +9,7 @@
 
 #include "database/HvGsInterface.h"
 #include "database/HvRxClient.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkDbEntity.h"
 #include "database/RkGsUtils.h"
 #include "graphics/gs_osg/RkGsOsgDevice.h"
@@ -68,15 +69,23 @@ std::vector<osg::Vec3d> cornersOf(const RkDbExtents& extents) {
     return corners;
 }
 
-// Waits, bounded, until no thread draws a frame of the current device: a
-// frame that the redraw worker draws handles the input that came meanwhile
-// when it is done. The bound is generous: a recorded walk played back draws
-// frames for as long as the walk lasts, which on a busy two-core machine can
-// be well past five seconds; an idle device ends the wait at once.
+// Waits, bounded, until no thread draws a frame of the current device and
+// the redraw worker has drawn every redraw asked for ("redrawall" after a
+// command wakes it, and it draws later on its own thread): a frame that the
+// worker draws handles the input that came meanwhile, and one still to come
+// would end continuous drawing or move the camera under the test's next step.
+// The bound is generous: a recorded walk played back draws frames for as
+// long as the walk lasts, which on a busy two-core machine can be well past
+// five seconds; an idle device ends the wait at once.
 void settle() {
     auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
     if (!device) return;
-    EXPECT_TRUE(QTest::qWaitFor([device] { return device->isIdle(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [device] {
+            const HvRxDocClient* client = hvCurrentDocClient();
+            return device->isIdle() && !(client && client->redrawPending());
+        },
+        60000));
 }
 
 // The main camera's frame as drawn, read from the back buffer before it is
@@ -260,8 +269,14 @@ RkDbExtents InteractionTest::extentsOf(const DbObjectId& id) {
     return extents;
 }
 
+// The camera is read while no frame moves it: the redraw worker's frames and
+// the rendering thread's set its matrices from the manipulator.
 QPointF InteractionTest::widgetPoint(const osg::Vec3d& world) {
-    const osg::Vec3d window = worldToWindow(*kernel().getCamera(), world);
+    osg::Vec3d window;
+    {
+        HvSceneChangeScope drawingHeld;
+        window = worldToWindow(*kernel().getCamera(), world);
+    }
     // The scene counts device pixels from the window's bottom edge up, Qt its
     // own scaled pixels from the top down.
     const double scale = view().devicePixelRatioF();
@@ -279,6 +294,7 @@ QRectF InteractionTest::widgetRect(const RkDbExtents& extents) {
 }
 
 osg::Vec3d InteractionTest::worldAt(const QPointF& pixel, const osg::Vec3d& reference) {
+    HvSceneChangeScope drawingHeld;
     const osg::Camera& camera = *kernel().getCamera();
     const double depth = worldToWindow(camera, reference).z();
     const double scale = view().devicePixelRatioF();
@@ -291,7 +307,10 @@ osg::Vec3d InteractionTest::eye() {
     return eye;
 }
 
-osg::Matrixd InteractionTest::viewMatrix() { return kernel().getCamera()->getViewMatrix(); }
+osg::Matrixd InteractionTest::viewMatrix() {
+    HvSceneChangeScope drawingHeld;
+    return kernel().getCamera()->getViewMatrix();
+}
 
 void InteractionTest::press(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(view().mapToGlobal(at)), button, button,

@@ -9,6 +9,7 @@
 #include "viewer/view/PlacementDialogs.h"
 
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CustomManipulatorBase.h"
@@ -35,6 +36,8 @@ protected:
     // The centre of what the main manipulator last framed: fitting a box
     // makes the box's centre its rotate point.
     static osg::Vec3d framedCentre() {
+        // The manipulator is read while no frame of the redraw worker moves it.
+        HvSceneChangeScope drawingHeld;
         auto* manipulator = dynamic_cast<CustomManipulatorBase*>(kernel().getCameraManipulator());
         EXPECT_NE(manipulator, nullptr);
         return manipulator ? manipulator->getRotatePoint() : osg::Vec3d();
@@ -172,14 +175,20 @@ TEST_F(NavigationCommands, CentreTurnsTheCameraToTheSelectionThenRedraws) {
     const DbObjectId box = addBox(RkGePoint(30, 5, 1), 2);
     hvedCommand(L"redrawall");
     takeLines();
-    const osg::Matrixd before = kernel().getCameraManipulator()->getInverseMatrix();
+    // The manipulator's view matrix, read while no frame moves the camera
+    // (reading it also places the headlights, which frames draw).
+    const auto viewOfTheManipulator = [] {
+        HvSceneChangeScope drawingHeld;
+        return kernel().getCameraManipulator()->getInverseMatrix();
+    };
+    const osg::Matrixd before = viewOfTheManipulator();
     run(32790);
     EXPECT_TRUE(takeLines().empty());
-    EXPECT_EQ(kernel().getCameraManipulator()->getInverseMatrix(), before);
+    EXPECT_EQ(viewOfTheManipulator(), before);
     select({box});
     run(32790);
     EXPECT_EQ(takeLines(), std::vector<std::wstring>{L"redrawall"});
-    EXPECT_NE(kernel().getCameraManipulator()->getInverseMatrix(), before);
+    EXPECT_NE(viewOfTheManipulator(), before);
 }
 
 }  // namespace
@@ -198,9 +207,12 @@ TEST_F(NavigationCommands, OnTheSampleDirectionsAndZoomAllChangeThePicture) {
         before = after;
     }
     // Far away the model is a speck; zoom all brings it back.
-    kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
-                                                     osg::Vec3d(0, 0, 1));
-    kernel().home();
+    {
+        HvSceneChangeScope drawingHeld;
+        kernel().getCameraManipulator()->setHomePosition(osg::Vec3d(1e5, 1e5, 1e5), osg::Vec3d(2e5, 2e5, 2e5),
+                                                         osg::Vec3d(0, 0, 1));
+        kernel().home();
+    }
     const QImage far = pictureChangedFrom(before, 1000);
     run(32827);
     EXPECT_GT(differingPixels(far, pictureChangedFrom(far, 1000)), 1000);

@@ -8,6 +8,7 @@
 #include "viewer/view/CStrataviewView.h"
 
 #include "database/HvGsInterface.h"
+#include "database/HvRxDocClient.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
@@ -223,9 +224,13 @@ TEST_F(RoamingCommands, AChosenRoamPlaysBackInTheRunningProgram) {
     ASSERT_NE(graphics->travelFollowHandler()->path(), nullptr);
     EXPECT_EQ(graphics->travelFollowHandler()->path()->getTimeControlPointMap().size(), 3u);
 
-    graphics->selectManipulator(RkVnOsgViewKernelGs::kAnimationPathManipulator);
-    graphics->statusControl()->SetManipulatorMode(TravelFollowHandler::kFollowMode);
-    graphics->statusControl()->SetFollowState(TravelFollowHandler::kRun);
+    {
+        // The manipulator and the flags change while no frame reads them.
+        HvSceneChangeScope drawingHeld;
+        graphics->selectManipulator(RkVnOsgViewKernelGs::kAnimationPathManipulator);
+        graphics->statusControl()->SetManipulatorMode(TravelFollowHandler::kFollowMode);
+        graphics->statusControl()->SetFollowState(TravelFollowHandler::kRun);
+    }
     // Frames until the camera has reached the path's end (about 2 s).
     QElapsedTimer clock;
     clock.start();
@@ -233,6 +238,8 @@ TEST_F(RoamingCommands, AChosenRoamPlaysBackInTheRunningProgram) {
     do {
         hvedCommand(L"redrawall");
         QThread::msleep(50);
+        // The worker's frame woken above moves the camera: read between frames.
+        HvSceneChangeScope drawingHeld;
         graphics->getCamera()->getViewMatrixAsLookAt(eye, centre, up);
     } while ((eye - osg::Vec3d(0, -50, 5)).length() > 1e-3 && clock.elapsed() < 10000);
     EXPECT_TRUE(graphics->travelFollowHandler()->started());
