@@ -832,9 +832,11 @@ TEST_F(DxfTest, RadiusDimensionsMadeHereSaveReadBackAndMergeAsMade) {
                                     {"moved", 10, -5, 0, 0, 0},       {"scaled", 0, 0, 0, 2, 2},
                                     {"mirrored", 3, 0, 0, -1, 1},     {"turned, scaled, moved", 5, 5, 90, 1.5, 1.5}};
     TestFolder out;
+    std::vector<std::filesystem::path> saves;
     for (bool r12 : {true, false}) {
         SCOPED_TRACE(r12 ? "R12" : "R2000");
         const std::filesystem::path path = out.path() / (r12 ? "own_r12.dxf" : "own_r2000.dxf");
+        saves.push_back(path);
         ASSERT_EQ(r12 ? made.SaveDxfR12(path.string().c_str(), 1) : made.SaveDxfR2000(path.string().c_str()), 1);
         DXF back;
         back.NewDxf();
@@ -894,6 +896,11 @@ TEST_F(DxfTest, RadiusDimensionsMadeHereSaveReadBackAndMergeAsMade) {
             }
         }
     }
+    // Other programs read the saves, the extended data of the R2000 form
+    // included.
+    const auto rejected = ezdxfRejected(saves);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
 
 TEST_F(DxfTest, LeaderLengthsOfOtherProgramsDimensionsAreWrittenAsRead) {
