@@ -903,6 +903,47 @@ TEST_F(DxfTest, RadiusDimensionsMadeHereSaveReadBackAndMergeAsMade) {
     EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
 
+TEST_F(DxfTest, PointsOnTheCurveInThisProgramsGroupAreReadSafely) {
+    // The point on the curve in this program's group: whole, cut short by
+    // the group's end or the record's, or given under another code (passed
+    // over); the rest of the group and the record are read as they are.
+    const std::string head = Lines({"  0", "DIMENSION", "  8", "0", "  2", "*D7", " 70", "4", "100",
+                                    "AcDbRadialDimension", " 15", "1", " 25", "2", "1001", "RKDIMSTY", "1000", "DSTYLE",
+                                    "1002", "{"});
+    struct Case {
+        const char* name;
+        std::string groups;
+        DxfPoint3 onCurve;
+        double angle, lengthFactor;
+    };
+    const Case cases[] = {
+        {"whole", Lines({"1070", " 14", "1010", "4", "1020", "6", "1030", "1", "1070", " 50", "1040", "53.5", "1070",
+                         "144", "1040", "0.5", "1002", "}"}),
+         {4, 6, 1}, 53.5, 0.5},
+        {"without z", Lines({"1070", " 14", "1010", "4", "1020", "6", "1070", "144", "1040", "0.5", "1002", "}"}),
+         {4, 6, 0}, 0, 0.5},
+        {"cut short by the group's end", Lines({"1070", " 14", "1010", "4", "1002", "}"}), {4, 0, 0}, 0, 1},
+        {"cut short by the record's end", Lines({"1070", " 14", "1010", "4"}), {4, 0, 0}, 0, 1},
+        {"under another code", Lines({"1070", " 14", "1040", "4", "1070", "144", "1040", "0.5", "1002", "}"}),
+         {0, 0, 0}, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfReader in(head + c.groups + Lines({"  0", "LINE"}));
+        ACAD_DIMENSION dim;
+        ASSERT_EQ(dim.ReadDxf(in), 1);
+        EXPECT_FALSE(dim.dxfPointForm);
+        expectPoint(dim.point15, {1, 2, 0}, 0, "centre");
+        expectPoint(dim.point14, c.onCurve, 0, "point on the curve");
+        EXPECT_EQ(dim.angle, c.angle);
+        EXPECT_EQ(dim.lengthFactor, c.lengthFactor);
+        int32_t code = 0;
+        std::string_view value;
+        ASSERT_TRUE(in.ReadPair(code, value));
+        EXPECT_EQ(value, "LINE");
+    }
+}
+
 TEST_F(DxfTest, LeaderLengthsOfOtherProgramsDimensionsAreWrittenAsRead) {
     // Another program's radius dimension without a leader length (40) is
     // written back without one, in either form; one with it keeps its
