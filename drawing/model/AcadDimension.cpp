@@ -46,7 +46,24 @@ void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
             in.Seek(mark);
             return;
         }
-        if (which == " 40")
+        if (which == " 14" && code == 1010) {
+            // The point on the curve of a radius or diameter dimension,
+            // which the R2000 form has no group of its own for: x here, y
+            // and z in the 1020 and 1030 pairs after it.
+            dim.point14.x = DxfReal(value);
+            for (double* coordinate : {&dim.point14.y, &dim.point14.z}) {
+                const int32_t wanted = coordinate == &dim.point14.y ? 1020 : 1030;
+                mark = in.Tell();
+                if (!in.ReadPair(code, value)) return;
+                if (code != wanted) {
+                    in.Seek(mark);
+                    break;
+                }
+                *coordinate = DxfReal(value);
+            }
+        } else if (which == " 50")
+            dim.angle = DxfReal(value);
+        else if (which == " 40")
             dim.dimScale = DxfReal(value);
         else if (which == "144")
             dim.lengthFactor = DxfReal(value);
@@ -155,7 +172,10 @@ void ACAD_DIMENSION::Reset() {
     dimTad = 1;
     dxfPointForm = false;
     acadOverrides = 0;
+    leaderLengthRead = false;
 }
+
+bool ACAD_DIMENSION::WritesLeaderLength() const { return !dxfPointForm || leaderLengthRead; }
 
 int ACAD_DIMENSION::ReadDxf(DxfReader& in) {
     Reset();
@@ -174,8 +194,10 @@ int ACAD_DIMENSION::ReadDxf(DxfReader& in) {
             dimType = DxfInt(value);
         else if (code == 1)
             SetDxfField(text, value);
-        else if (code == 40)
+        else if (code == 40) {
             leaderLength = DxfReal(value);
+            leaderLengthRead = true;
+        }
         else if (code == 50)
             angle = DxfReal(value);
         else if (code == 1000 && value == "DSTYLE" && application == "ACAD")
@@ -255,6 +277,20 @@ void ACAD_DIMENSION::WriteOverrides(DxfWriter& out, bool r12) {
     out.Pair("1070", " 77");
     out.Int("1040", dimTad);
     out.Pair("1000", textPosition);
+    // The R2000 form of a radius or diameter dimension has groups for its
+    // centre (15) and leader length alone: the point on the curve and the
+    // direction the builder draws from the centre come here, so that the
+    // dimension reads back, and merges, as it was made. Earlier saves,
+    // without them, read as before; readers that do not know the group
+    // pass over it.
+    if (!r12 && (Kind() == 3 || Kind() == 4)) {
+        out.Pair("1070", " 14");
+        out.Real("1010", point14.x, 6);
+        out.Real("1020", point14.y, 6);
+        out.Real("1030", point14.z, 6);
+        out.Pair("1070", " 50");
+        out.Real("1040", angle, 6);
+    }
     out.Pair("1002", "}");
     WriteXData(out);
 }
@@ -272,7 +308,7 @@ int ACAD_DIMENSION::WriteR12(DxfWriter& out) {
     WriteDxfPoint(out, point14, '4', 2);
     WriteDxfPoint(out, Point15Written(), '5', 2);
     WriteDxfPoint(out, point16, '6', 2);
-    out.Real(" 40", leaderLength, 2);
+    if (WritesLeaderLength()) out.Real(" 40", leaderLength, 2);
     out.Real(" 50", angle, 2);
     WriteOverrides(out, true);
     return 1;
@@ -304,7 +340,7 @@ int ACAD_DIMENSION::WriteR2000(DxfWriter& out) {
         case 4:
             out.Pair("100", kind == 3 ? "AcDbDiametricDimension" : "AcDbRadialDimension");
             WriteDxfPoint(out, Point15Written(), '5', 6);
-            out.Real(" 40", leaderLength, 6);
+            if (WritesLeaderLength()) out.Real(" 40", leaderLength, 6);
             break;
         case 2:
         case 5:

@@ -13,7 +13,9 @@
 //
 // The style overrides (scale, length factor, justification, fit, text
 // above the line and the text position code) travel in an "RKDIMSTY" DSTYLE
-// group of extended data after the record.
+// group of extended data after the record. In the R2000 form that group
+// also carries a radius or diameter dimension's point on the curve (" 14",
+// a 1010 point) and direction (" 50"), which that form has no groups for.
 //
 // Other programs' records carry no such group. Their overrides of the same
 // variables come in DXF's own "ACAD" DSTYLE group (a 1070 pair naming the
@@ -88,6 +90,12 @@ public:
     // The overrides of the five variables above that an "ACAD" DSTYLE
     // group gave (kOverride... bits); written back in such a group.
     uint32_t acadOverrides = 0;
+    // Whether the record read gave a leader length (40). Another program's
+    // dimension whose record left it out is written back without it.
+    bool leaderLengthRead = false;
+    // Whether the writers write group 40: always for this program's
+    // dimensions, for another program's when its record gave it.
+    bool WritesLeaderLength() const;
 
     enum : uint32_t {
         kOverrideScale = 1,          // DIMSCALE, group 40

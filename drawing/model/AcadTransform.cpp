@@ -206,7 +206,10 @@ int moveDimension(ACAD_DIMENSION& e, const M* r, const M* o, const M* s) {
         for (int i = 0; i < 1000 && e.angle > 360.0; ++i) e.angle -= 360.0;
         for (int i = 0; i < 1000 && e.angle < 0.0; ++i) e.angle += 360.0;
     }
-    if (s != nullptr) e.dimScale *= double(s[0]);
+    // A mirroring scale turns the direction as it turns the points, and
+    // leaves the lengths of arrows and texts as long as they were.
+    if (scaleFlipsAxis(s) && std::isfinite(e.angle)) e.angle = flippedAngle(e.angle, s);
+    if (s != nullptr) e.dimScale *= lengthFactor(s);
     return 1;
 }
 

@@ -352,12 +352,14 @@ TEST_F(DxfTest, DimensionsOfEveryKindKeepTheirPointsInTheR2000Form) {
     // The definition points each kind's R2000 form carries come back as
     // they were, the kinds that carry DXF's flags (32: the block is this
     // dimension's alone; 64: an ordinate of x) alike; the others read 0.
+    // A radius or diameter dimension's point on the curve (14) comes back
+    // from this program's extended data.
     struct Kind {
         int32_t type;
         std::vector<int> points;  // of 13, 14, 15, 16
     };
-    const Kind kinds[] = {{0, {13, 14}},         {1, {13, 14}}, {2, {13, 14, 15, 16}}, {3, {15}},
-                          {4, {15}},             {5, {13, 14, 15, 16}}, {6, {13, 14}}, {32, {13, 14}},
+    const Kind kinds[] = {{0, {13, 14}},         {1, {13, 14}}, {2, {13, 14, 15, 16}}, {3, {14, 15}},
+                          {4, {14, 15}},         {5, {13, 14, 15, 16}}, {6, {13, 14}}, {32, {13, 14}},
                           {33, {13, 14}},        {37, {13, 14, 15, 16}}, {102, {13, 14}}, {7, {}}};
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.type);

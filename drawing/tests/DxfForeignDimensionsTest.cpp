@@ -753,4 +753,355 @@ TEST_F(DxfTest, TracesAreReadAsSolids) {
     EXPECT_TRUE(drawing.skippedEntities.empty());
 }
 
+// ---- this program's radius dimensions saved, leader lengths, mirrored merges ----------
+
+// A merge's placement as MergeDrawingAt takes it: turned by `angle` degrees
+// about the origin, scaled by (sx, sy) (0 and 0: not scaled), then moved.
+struct Placement {
+    const char* name;
+    double dx, dy, angle, sx, sy;
+    DxfPoint3 operator()(const DxfPoint3& p) const {
+        const double a = angle * 3.141592653589793 / 180.0;
+        const bool scaled = sx != 0 || sy != 0;
+        const double x = p.x * std::cos(a) - p.y * std::sin(a);
+        const double y = p.x * std::sin(a) + p.y * std::cos(a);
+        return {x * (scaled ? sx : 1) + dx, y * (scaled ? sy : 1) + dy, p.z};
+    }
+};
+
+// The geometry of a block, entity by entity: its kind, then the points of
+// lines and solids, the insertion point, height and rotation of texts.
+std::vector<double> blockGeometry(const ACAD_BLOCK& block) {
+    std::vector<double> values;
+    auto point = [&](const DxfPoint3& p) { values.insert(values.end(), {p.x, p.y}); };
+    for (const auto& entity : block.entities) {
+        values.push_back(entity->GetType());
+        switch (entity->GetType()) {
+            case kAcadLine:
+                point(static_cast<const ACAD_LINE&>(*entity).start);
+                point(static_cast<const ACAD_LINE&>(*entity).end);
+                break;
+            case kAcadSolid:
+                for (const DxfPoint3& corner : static_cast<const ACAD_SOLID&>(*entity).corners) point(corner);
+                break;
+            case kAcadText: {
+                const auto& text = static_cast<const ACAD_TEXT&>(*entity);
+                point(text.insertion);
+                values.insert(values.end(), {text.height, text.rotation});
+                break;
+            }
+            default: break;
+        }
+    }
+    return values;
+}
+
+void expectSameGeometry(const std::vector<double>& got, const std::vector<double>& wanted, double tolerance) {
+    ASSERT_EQ(got.size(), wanted.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], wanted[i], tolerance) << "value " << i;
+}
+
+// Two radius dimensions (their lines at 90 and 233.13 degrees) and a
+// diameter dimension, made through the builder as this program makes them:
+// 15 the centre, 14 the point on the curve, 50 the direction between them.
+void addOwnRadialDimensions(DXF& drawing) {
+    drawing.AddDimStyle("R", 0, 1, 1, 0.5, 1, 2, "STANDARD", 2, "", 1, 1, 0, 2);
+    ASSERT_NE(drawing.AddDimension("R", 1, 2, 0, 10, 11.5, 0, 0, 0, 0, 4, "R4", 0, 0, 0, 10, 9, 0, 10, 5, 0, 0, 0, 0,
+                                   100, 90, 1, 1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    ASSERT_NE(drawing.AddDimension("R", 0, 0, 0, -4, -6, 0, 0, 0, 0, 4, "R5", 0, 0, 0, -3, -4, 0, 0, 0, 0, 0, 0, 0, 2.5,
+                                   233.13, 1.5, 1, "TL", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    ASSERT_NE(drawing.AddDimension("R", 27, -4, 0, 36, 4, 0, 0, 0, 0, 3, "%%c10", 0, 0, 0, 33, 4, 0, 30, 0, 0, 0, 0, 0,
+                                   100, 53.13, 1, 1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+}
+
+TEST_F(DxfTest, RadiusDimensionsMadeHereSaveReadBackAndMergeAsMade) {
+    // Saved in either form and read back, a radius or diameter dimension
+    // made here keeps its centre, its point on the curve and its
+    // direction, and merged (as it is, turned, moved, scaled, mirrored) it
+    // is built as the one never saved is: from its centre to its point on
+    // the circle.
+    DXF made;
+    made.NewDxf();
+    addOwnRadialDimensions(made);
+    const std::vector<const ACAD_DIMENSION*> madeDims = dimensionsOf(made);
+    ASSERT_EQ(madeDims.size(), 3u);
+    const Placement placements[] = {{"as it is", 0, 0, 0, 0, 0},      {"turned", 0, 0, 30, 0, 0},
+                                    {"moved", 10, -5, 0, 0, 0},       {"scaled", 0, 0, 0, 2, 2},
+                                    {"mirrored", 3, 0, 0, -1, 1},     {"turned, scaled, moved", 5, 5, 90, 1.5, 1.5}};
+    TestFolder out;
+    std::vector<std::filesystem::path> saves;
+    for (bool r12 : {true, false}) {
+        SCOPED_TRACE(r12 ? "R12" : "R2000");
+        const std::filesystem::path path = out.path() / (r12 ? "own_r12.dxf" : "own_r2000.dxf");
+        saves.push_back(path);
+        ASSERT_EQ(r12 ? made.SaveDxfR12(path.string().c_str(), 1) : made.SaveDxfR2000(path.string().c_str()), 1);
+        DXF back;
+        back.NewDxf();
+        ASSERT_EQ(back.ReadDxfFile(path.string().c_str()), 1);
+        const std::vector<const ACAD_DIMENSION*> backDims = dimensionsOf(back);
+        ASSERT_EQ(backDims.size(), madeDims.size());
+        for (std::size_t i = 0; i < backDims.size(); ++i) {
+            SCOPED_TRACE(i);
+            const ACAD_DIMENSION& got = *backDims[i];
+            const ACAD_DIMENSION& wanted = *madeDims[i];
+            EXPECT_FALSE(got.dxfPointForm);
+            EXPECT_EQ(got.Kind(), wanted.Kind());
+            expectPoint(got.point15, wanted.point15, 1e-6, "centre");
+            expectPoint(got.point14, wanted.point14, 1e-6, "point on the curve");
+            expectPoint(got.point10, wanted.point10, 1e-6, "point 10");
+            expectPoint(got.point11, wanted.point11, 1e-6, "text");
+            // Angles are read at single precision.
+            EXPECT_NEAR(got.angle, wanted.angle, 1e-4);
+            EXPECT_EQ(got.leaderLength, wanted.leaderLength);
+            EXPECT_EQ(got.dimScale, wanted.dimScale);
+            EXPECT_EQ(got.textPosition, wanted.textPosition);
+        }
+        for (const Placement& placement : placements) {
+            SCOPED_TRACE(placement.name);
+            DXF fromMade, fromBack;
+            fromMade.NewDxf();
+            fromBack.NewDxf();
+            ASSERT_EQ(fromMade.MergeDrawingAt(made, placement.dx, placement.dy, placement.angle, placement.sx,
+                                              placement.sy),
+                      1);
+            ASSERT_EQ(fromBack.MergeDrawingAt(back, placement.dx, placement.dy, placement.angle, placement.sx,
+                                              placement.sy),
+                      1);
+            const std::vector<const ACAD_DIMENSION*> a = dimensionsOf(fromMade);
+            const std::vector<const ACAD_DIMENSION*> b = dimensionsOf(fromBack);
+            ASSERT_EQ(a.size(), madeDims.size());
+            ASSERT_EQ(b.size(), madeDims.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                SCOPED_TRACE(i);
+                expectPoint(b[i]->point15, placement(madeDims[i]->point15), 1e-4, "merged centre");
+                expectPoint(b[i]->point14, placement(madeDims[i]->point14), 1e-4, "merged point on the curve");
+                EXPECT_NEAR(b[i]->angle, a[i]->angle, 1e-4);
+                const ACAD_BLOCK* blockA = fromMade.FindBlockByName(a[i]->blockName.c_str());
+                const ACAD_BLOCK* blockB = fromBack.FindBlockByName(b[i]->blockName.c_str());
+                if (madeDims[i]->Kind() == 3) {
+                    // No builder, and no block in the source either.
+                    EXPECT_EQ(blockA, nullptr);
+                    EXPECT_EQ(blockB, nullptr);
+                    continue;
+                }
+                ASSERT_NE(blockA, nullptr);
+                ASSERT_NE(blockB, nullptr);
+                expectSameGeometry(blockGeometry(*blockB), blockGeometry(*blockA), 1e-4);
+                const auto& line = static_cast<const ACAD_LINE&>(*blockB->entities.at(0));
+                expectPoint(line.start, placement(madeDims[i]->point15), 1e-4, "line from the centre");
+                expectPoint(line.end, placement(madeDims[i]->point14), 1e-4, "line to the circle");
+            }
+        }
+    }
+    // Other programs read the saves, the extended data of the R2000 form
+    // included.
+    const auto rejected = ezdxfRejected(saves);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
+TEST_F(DxfTest, PointsOnTheCurveInThisProgramsGroupAreReadSafely) {
+    // The point on the curve in this program's group: whole, cut short by
+    // the group's end or the record's, or given under another code (passed
+    // over); the rest of the group and the record are read as they are.
+    const std::string head = Lines({"  0", "DIMENSION", "  8", "0", "  2", "*D7", " 70", "4", "100",
+                                    "AcDbRadialDimension", " 15", "1", " 25", "2", "1001", "RKDIMSTY", "1000", "DSTYLE",
+                                    "1002", "{"});
+    struct Case {
+        const char* name;
+        std::string groups;
+        DxfPoint3 onCurve;
+        double angle, lengthFactor;
+    };
+    const Case cases[] = {
+        {"whole", Lines({"1070", " 14", "1010", "4", "1020", "6", "1030", "1", "1070", " 50", "1040", "53.5", "1070",
+                         "144", "1040", "0.5", "1002", "}"}),
+         {4, 6, 1}, 53.5, 0.5},
+        {"without z", Lines({"1070", " 14", "1010", "4", "1020", "6", "1070", "144", "1040", "0.5", "1002", "}"}),
+         {4, 6, 0}, 0, 0.5},
+        {"cut short by the group's end", Lines({"1070", " 14", "1010", "4", "1002", "}"}), {4, 0, 0}, 0, 1},
+        {"cut short by the record's end", Lines({"1070", " 14", "1010", "4"}), {4, 0, 0}, 0, 1},
+        {"under another code", Lines({"1070", " 14", "1040", "4", "1070", "144", "1040", "0.5", "1002", "}"}),
+         {0, 0, 0}, 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfReader in(head + c.groups + Lines({"  0", "LINE"}));
+        ACAD_DIMENSION dim;
+        ASSERT_EQ(dim.ReadDxf(in), 1);
+        EXPECT_FALSE(dim.dxfPointForm);
+        expectPoint(dim.point15, {1, 2, 0}, 0, "centre");
+        expectPoint(dim.point14, c.onCurve, 0, "point on the curve");
+        EXPECT_EQ(dim.angle, c.angle);
+        EXPECT_EQ(dim.lengthFactor, c.lengthFactor);
+        int32_t code = 0;
+        std::string_view value;
+        ASSERT_TRUE(in.ReadPair(code, value));
+        EXPECT_EQ(value, "LINE");
+    }
+}
+
+TEST_F(DxfTest, LeaderLengthsOfOtherProgramsDimensionsAreWrittenAsRead) {
+    // Another program's radius dimension without a leader length (40) is
+    // written back without one, in either form; one with it keeps its
+    // value. A dimension made here always writes its own.
+    const std::string head = Lines({"  0", "DIMENSION", "  8", "0", "  2", "*D7", " 10", "1", " 20", "2", " 70", "4",
+                                    "100", "AcDbRadialDimension", " 15", "4", " 25", "6"});
+    // The values of group 40 in a written record.
+    auto leaderLengths = [](const std::string& written) {
+        std::vector<double> found;
+        DxfReader in(written);
+        int32_t code = 0;
+        std::string_view value;
+        while (in.ReadPair(code, value))
+            if (code == 40) found.push_back(DxfReal(value));
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::string record;
+        std::vector<double> written;
+    };
+    const Case cases[] = {
+        {"without a leader length", head, {}},
+        {"with one", head + Lines({" 40", "7.5"}), {7.5}},
+        {"with one of 100", head + Lines({" 40", "100"}), {100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DxfReader in(c.record + Lines({"  0", "LINE"}));
+        ACAD_DIMENSION dim;
+        ASSERT_EQ(dim.ReadDxf(in), 1);
+        ASSERT_TRUE(dim.dxfPointForm);
+        for (const std::string& written : {R12Of(dim), R2000Of(dim)}) {
+            EXPECT_EQ(leaderLengths(written), c.written);
+            // And read back, it is written again alike.
+            DxfReader again(written + Lines({"  0", "LINE"}));
+            ACAD_DIMENSION back;
+            ASSERT_EQ(back.ReadDxf(again), 1);
+            EXPECT_EQ(leaderLengths(R2000Of(back)), c.written);
+            expectPoint(back.point15, {1, 2, 0}, 0, "centre");
+            expectPoint(back.point14, {4, 6, 0}, 0, "point on the circle");
+        }
+    }
+
+    // Through a whole drawing: read, saved, read again.
+    const std::string file = Lines({"  0", "SECTION", "  2", "ENTITIES"}) + head +
+                             Lines({"  0", "ENDSEC", "  0", "EOF"});
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, file), 1);
+    ASSERT_NE(drawing.AddDimension("STANDARD", 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, "R5", 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0,
+                                   100, 53.13, 1, 1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    TestFolder out;
+    for (bool r12 : {true, false}) {
+        SCOPED_TRACE(r12 ? "R12" : "R2000");
+        const std::filesystem::path path = out.path() / "leader.dxf";
+        ASSERT_EQ(r12 ? drawing.SaveDxfR12(path.string().c_str(), 1) : drawing.SaveDxfR2000(path.string().c_str()), 1);
+        DXF back;
+        back.NewDxf();
+        ASSERT_EQ(back.ReadDxfFile(path.string().c_str()), 1);
+        const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(back);
+        ASSERT_EQ(dims.size(), 2u);
+        // The saved file holds no leader length for the first; written
+        // again, neither does its record, and the one made here keeps its.
+        const std::string text = lf(ReadBytes(path));
+        const std::size_t first = text.find("  0\nDIMENSION\n");
+        const std::size_t second = text.find("  0\nDIMENSION\n", first + 1);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_TRUE(leaderLengths(text.substr(first, second - first)).empty());
+        ACAD_DIMENSION foreignBack = *dims[0], ownBack = *dims[1];
+        EXPECT_TRUE(leaderLengths(R2000Of(foreignBack)).empty());
+        EXPECT_EQ(leaderLengths(R2000Of(ownBack)), std::vector<double>{100});
+    }
+}
+
+TEST_F(DxfTest, MirroredMergesTurnDimensionsWithTheirPoints) {
+    // Merged with a negative scale on one axis (or on both), a dimension's
+    // direction is mirrored as its points are: each line of its built block
+    // is the mirror image of a line of the block merged unmirrored, and its
+    // arrows and texts keep their sizes. So for another program's radius
+    // dimensions, this program's and a rotated dimension.
+    DXF foreign;
+    foreign.NewDxf();
+    ASSERT_EQ(foreign.ReadDxfFile(dataFile("radial_dimensions_r2000.dxf").c_str()), 1);
+    DXF own;
+    own.NewDxf();
+    addOwnRadialDimensions(own);
+    ASSERT_NE(own.AddDimension("R", 2, 6, 0, 0, 0, 0, 0, 0, 0, 0, "10", 0, 0, 0, 8.660254, 5, 0, 0, 0, 0, 0, 0, 0, 100,
+                               30, 1, 1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    struct Mirror {
+        double sx, sy;
+    };
+    for (const DXF* source : {&foreign, &own}) {
+        DXF plain;
+        plain.NewDxf();
+        ASSERT_EQ(plain.MergeDrawingAt(*source, 0, 0, 0, 0, 0), 1);
+        const std::vector<const ACAD_DIMENSION*> plainDims = dimensionsOf(plain);
+        for (const Mirror m : {Mirror{-1, 1}, Mirror{1, -1}, Mirror{-1, -1}, Mirror{-2, 2}}) {
+            SCOPED_TRACE(std::to_string(m.sx) + ", " + std::to_string(m.sy));
+            const Placement mirror{"mirror", 0, 0, 0, m.sx, m.sy};
+            DXF mirrored;
+            mirrored.NewDxf();
+            ASSERT_EQ(mirrored.MergeDrawingAt(*source, 0, 0, 0, m.sx, m.sy), 1);
+            const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(mirrored);
+            ASSERT_EQ(dims.size(), plainDims.size());
+            int checked = 0;
+            for (std::size_t i = 0; i < dims.size(); ++i) {
+                SCOPED_TRACE(i);
+                const ACAD_DIMENSION& dim = *dims[i];
+                EXPECT_EQ(dim.dimScale, plainDims[i]->dimScale * std::fabs(m.sx));
+                // The direction is that of the mirrored unit vector.
+                const double a = plainDims[i]->angle * 3.141592653589793 / 180.0;
+                double wanted = std::atan2(std::sin(a) * m.sy, std::cos(a) * m.sx) * 180.0 / 3.141592653589793;
+                if (wanted < 0) wanted += 360.0;
+                EXPECT_NEAR(std::fmod(dim.angle + 360.0, 360.0), wanted, 1e-3);
+                if (dim.Kind() == 4) {
+                    const double r = std::atan2(dim.point14.y - dim.point15.y, dim.point14.x - dim.point15.x);
+                    EXPECT_NEAR(std::remainder(dim.angle - r * 180.0 / 3.141592653589793, 360.0), 0.0, 1e-3);
+                }
+                if (dim.Kind() != 0 && dim.Kind() != 4) continue;
+                const ACAD_BLOCK* block = mirrored.FindBlockByName(dim.blockName.c_str());
+                const ACAD_BLOCK* unmirrored = plain.FindBlockByName(plainDims[i]->blockName.c_str());
+                ASSERT_NE(block, nullptr);
+                ASSERT_NE(unmirrored, nullptr);
+                ASSERT_EQ(typesOf(*block), typesOf(*unmirrored));
+                for (std::size_t k = 0; k < block->entities.size(); ++k) {
+                    const int type = block->entities[k]->GetType();
+                    if (type == kAcadText) {
+                        EXPECT_NEAR(static_cast<const ACAD_TEXT&>(*block->entities[k]).height,
+                                    static_cast<const ACAD_TEXT&>(*unmirrored->entities[k]).height * std::fabs(m.sx),
+                                    1e-5);
+                        continue;
+                    }
+                    if (type != kAcadLine) continue;
+                    // The mirror turns the arrow's outline round: its
+                    // lines may come in another order.
+                    const auto& line = static_cast<const ACAD_LINE&>(*block->entities[k]);
+                    auto near = [](const DxfPoint3& p, const DxfPoint3& q) {
+                        return std::hypot(p.x - q.x, p.y - q.y) < 1e-3;
+                    };
+                    bool found = false;
+                    for (const auto& other : unmirrored->entities) {
+                        if (other->GetType() != kAcadLine) continue;
+                        const auto& was = static_cast<const ACAD_LINE&>(*other);
+                        const DxfPoint3 start = mirror(was.start), end = mirror(was.end);
+                        found = found || (near(line.start, start) && near(line.end, end)) ||
+                                (near(line.start, end) && near(line.end, start));
+                    }
+                    EXPECT_TRUE(found) << "line " << k << " (" << line.start.x << ", " << line.start.y << ")-("
+                                       << line.end.x << ", " << line.end.y << ")";
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 0);
+        }
+    }
+}
+
 }  // namespace foreign_dimensions
