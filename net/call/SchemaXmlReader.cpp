@@ -93,7 +93,7 @@ public:
 
     std::string write(const std::string& value) {
         if (++m_values == 1) {
-            const std::string path = m_stem + "." + m_info.szExt;
+            const std::string path = Named("");
             if (Claim(path)) {
                 // A file the user made read-only is not replaced: it cannot be
                 // created, and the value is not written.
@@ -104,7 +104,7 @@ public:
         }
         // A new file, created before it is named, so no other read can take it.
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-            const std::string path = m_stem + "_" + std::to_string(++m_number) + "." + m_info.szExt;
+            const std::string path = Named("_" + std::to_string(++m_number));
             const int fd = linkrelay::createOutputFile(path, true);
             if (fd >= 0) {
                 WriteTo(fd, value);
@@ -117,6 +117,16 @@ public:
 
 private:
     static constexpr int kNameAttempts = 100000;
+
+    // The stem, `suffix` and the record's extension after a dot. Without an
+    // extension the name has no dot: the file system the record was made for
+    // drops a name's trailing dot, so a target "report" is written as
+    // "report", not "report.".
+    std::string Named(const std::string& suffix) const {
+        std::string path = m_stem + suffix;
+        if (m_info.szExt[0] != '\0') path += std::string(".") + m_info.szExt;
+        return path;
+    }
 
     bool Claim(const std::string& path) {
         std::lock_guard<std::mutex> guard(g_claimedLock);

@@ -308,6 +308,14 @@ TEST_F(RemoteSqlTest, DownloadWritesTheOneBinaryValue) {
     EXPECT_EQ(readFileBytes(target), std::string("\x01\x02\x00\xFF", 4));
     EXPECT_TRUE(Queries().back().http);
     EXPECT_EQ(Queries().back().compress, 0);
+
+    // A target without an extension is written under its own name, with no
+    // trailing dot added.
+    const std::string bare = m_scratch.text("report");
+    ServeQueries(SettingsTable("0", "0", "0", "0", "0"), SchemaXml(one));
+    ASSERT_EQ(CBqsDatabase::DownloadFileFromDB("select data from files where id=1", bare.c_str(), "GEODB"), 0);
+    EXPECT_EQ(readFileBytes(bare), std::string("\x01\x02\x00\xFF", 4));
+    EXPECT_FALSE(std::filesystem::exists(bare + "."));
 }
 
 // A target the user made read-only keeps its bytes and mode over TCP (the
