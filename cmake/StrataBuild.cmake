@@ -430,6 +430,11 @@ function(strata_test name)
     math(EXPR binary_timeout "${A_TIMEOUT} * 4")
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${STRATA_BIN_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${binary_timeout} LABELS "${A_LABELS}")
+    # Binaries that share a file outside their own folders (one named by the
+    # system beside the program) never run side by side either.
+    if(A_RESOURCE_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${A_RESOURCE_LOCK})
+    endif()
     # The longest binaries start first (see cmake/TestCosts.cmake).
     list(FIND STRATA_LONG_TESTS ${name} rank)
     if(rank GREATER_EQUAL 0)
