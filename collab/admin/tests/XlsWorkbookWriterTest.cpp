@@ -162,6 +162,23 @@ TEST_F(XlsWorkbookWriterTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 2) << "no temporary file stays";
 }
 
+// A cell a workbook test expects: its kind and its text.
+struct ExpectedCell {
+    uint32_t row;
+    uint16_t column;
+    XlsCell::Kind kind;
+    std::string text;
+};
+
+template <size_t N>
+void expectCells(const XlsSheetReader& sheet, const ExpectedCell (&cases)[N]) {
+    for (const ExpectedCell& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet.Cell(c.row, c.column).kind, c.kind);
+        EXPECT_EQ(sheet.CellText(c.row, c.column), c.text);
+    }
+}
+
 // A workbook as other programs write it (a copy of the pipeline tests'
 // biff8_texts.xls): 8-bit and UTF-16 texts, formatting runs, shared strings
 // split across CONTINUE records, RK and NUMBER values, dates and times.
@@ -170,12 +187,7 @@ TEST(XlsSheetReader, CellsAsOtherProgramsWriteThem) {
     const auto sheet = XlsSheetReader::Open(file, Utf8(u8"文本"));
     ASSERT_TRUE(sheet);
     using Kind = XlsCell::Kind;
-    const struct {
-        uint32_t row;
-        uint16_t column;
-        Kind kind;
-        std::string text;
-    } cases[] = {
+    const ExpectedCell cases[] = {
         {0, 0, Kind::Text, Utf8(u8"Latin é")},
         {0, 1, Kind::Text, Utf8(u8"雨水管线")},
         {0, 2, Kind::Text, Utf8(u8"雨水 P1")},
@@ -192,11 +204,7 @@ TEST(XlsSheetReader, CellsAsOtherProgramsWriteThem) {
         {4, 2, Kind::Time, "12:30:15"},
         {4, 3, Kind::Date, "2026-12-20"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
-        EXPECT_EQ(sheet->Cell(c.row, c.column).kind, c.kind);
-        EXPECT_EQ(sheet->CellText(c.row, c.column), c.text);
-    }
+    expectCells(*sheet, cases);
     std::string chinese;
     for (int i = 0; i < 2500; ++i) chinese += Utf8(u8"甲");
     EXPECT_EQ(sheet->CellText(2, 0), chinese);
@@ -211,21 +219,12 @@ TEST(XlsSheetReader, FormulaCellsReadAsTheirStoredResults) {
     const auto sheet = XlsSheetReader::Open(file, Utf8(u8"管线"));
     ASSERT_TRUE(sheet);
     using Kind = XlsCell::Kind;
-    const struct {
-        uint32_t row;
-        uint16_t column;
-        Kind kind;
-        std::string text;
-    } cases[] = {
+    const ExpectedCell cases[] = {
         {1, 2, Kind::Number, "10.25"},        {1, 3, Kind::Number, "2.25"}, {1, 4, Kind::Text, Utf8(u8"雨水P1")},
         {1, 5, Kind::Text, "pipe P1"},        {1, 6, Kind::Number, "1"},    {1, 7, Kind::Text, "#DIV/0!"},
         {1, 8, Kind::Blank, ""},              {2, 3, Kind::Number, "2250000"}, {2, 4, Kind::Blank, ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
-        EXPECT_EQ(sheet->Cell(c.row, c.column).kind, c.kind);
-        EXPECT_EQ(sheet->CellText(c.row, c.column), c.text);
-    }
+    expectCells(*sheet, cases);
     EXPECT_EQ(sheet->Cell(1, 3).number, 2.25);
     const auto other = XlsSheetReader::Open(file, "other");
     ASSERT_TRUE(other);

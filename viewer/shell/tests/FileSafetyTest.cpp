@@ -150,14 +150,6 @@ double drawnOverlap(const QImage& one, const QImage& other) {
     return either == 0 ? 0.0 : double(both) / either;
 }
 
-std::vector<DbObjectId> allEntityIds() {
-    HvDbObjectIdArray all;
-    hvedDbGet(all);
-    std::vector<DbObjectId> ids;
-    for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
-    return ids;
-}
-
 class FileSafetyTest : public StrataviewAppTest {
 protected:
     // A copy of the sample project in the test's folder, so that nothing a
@@ -407,15 +399,8 @@ TEST_F(FileSafetyTest, EachPartOfA3dsModelShowsItsOwnPictureAlsoAfterAReopen) {
         ASSERT_TRUE(picture.save(QString::fromStdString((mFolder / name).string())));
     }
     mResponder->clear();
-    // "加载模型" clicked; the file named and the placement taken as offered.
-    mResponder->queueFileName(TextOfPath(mFolder / "squares.3ds"));
-    mResponder->queueAnswer(platform::IDOK);
-    platform::ui::RibbonBar& ribbon = *frame().ribbonBar();
-    QWidget* button = nullptr;
-    for (platform::ui::RibbonElement* element : ribbon.findElementsById(33103))
-        if (element->category == ribbon.activeCategory()) button = element->widget;
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
+    clickImport(mFolder / "squares.3ds");
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(messageBoxes().empty());
     std::vector<DbObjectId> model;
     for (const DbObjectId& id : allEntityIds())

@@ -60,27 +60,8 @@ ModelSummary summaryOf(HvMulSpTriMesh& model) {
     return summary;
 }
 
-std::vector<DbObjectId> allEntityIds() {
-    HvDbObjectIdArray all;
-    hvedDbGet(all);
-    std::vector<DbObjectId> ids;
-    for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
-    return ids;
-}
-
 class ForeignModelsTest : public StrataviewAppTest {
 protected:
-    // "加载模型" clicked on the ribbon; the file named and the placement taken as offered.
-    void clickImport(const fs::path& file) {
-        mResponder->queueFileName(TextOfPath(file));
-        mResponder->queueAnswer(platform::IDOK);
-        platform::ui::RibbonBar& ribbon = *frame().ribbonBar();
-        QWidget* button = nullptr;
-        for (platform::ui::RibbonElement* element : ribbon.findElementsById(33103))
-            if (element->category == ribbon.activeCategory()) button = element->widget;
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     // The drawing's one entity, a multi-mesh; null (a failure) otherwise.
     HvMulSpTriMesh* onlyModel() {
         const std::vector<DbObjectId> ids = allEntityIds();

@@ -10,6 +10,7 @@
 #include "viewer/shell/CStrataviewApp.h"
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/tests/RecordingPanes.h"
+#include "viewer/common/FileUtilities.h"
 
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
@@ -19,10 +20,13 @@
 #include "platform/os/Folders.h"
 #include "platform/os/tests/TestFolder.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 #include "shapes/HvSpBox.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +57,14 @@ inline int entityCount() {
     HvDbObjectIdArray ids;
     hvedDbGet(ids);
     return ids.length();
+}
+
+inline std::vector<DbObjectId> allEntityIds() {
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    std::vector<DbObjectId> ids;
+    for (int32_t i = 0; i < all.length(); ++i) ids.push_back(all[i]);
+    return ids;
 }
 
 class StrataviewAppTest : public ::testing::Test {
@@ -99,6 +111,18 @@ protected:
         for (const platform::ui::ShownDialog& shown : mResponder->shown())
             if (shown.kind == platform::ui::ModalKind::MessageBox) boxes.push_back(shown);
         return boxes;
+    }
+    // "加载模型" clicked on the active category of the ribbon, the file named
+    // and the placement taken as offered.
+    void clickImport(const std::filesystem::path& file) {
+        mResponder->queueFileName(TextOfPath(file));
+        mResponder->queueAnswer(platform::IDOK);
+        platform::ui::RibbonBar& ribbon = *frame().ribbonBar();
+        QWidget* button = nullptr;
+        for (platform::ui::RibbonElement* element : ribbon.findElementsById(33103))
+            if (element->category == ribbon.activeCategory()) button = element->widget;
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
     }
     // A model of one box in the working database (after a new document).
     void makeOneBoxModel() {
