@@ -107,6 +107,13 @@ public:
         return true;
     }
 
+    // Opens the grid's file through the document; false (the run ended) when
+    // a message box showed.
+    bool openModel() {
+        app.document()->OnOpenDocument(TextOfPath(file));
+        return !failed("opening the model");
+    }
+
     CStrataviewApp app;
     HvDbDatabase* db = nullptr;
     const fs::path file = fs::temp_directory_path() / "strataview-open-benchmark.hvp";
@@ -143,8 +150,7 @@ void BM_SaveRatio(benchmark::State& state) {
         state.SkipWithError("the main window was not shown");
         return;
     }
-    viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file));
-    if (viewer.failed("opening the model")) return;
+    if (!viewer.openModel()) return;
     double document = 0, saveOnly = 0;
     for (auto _ : state) {
         document += secondsOf([&] { viewer.app.document()->OnSaveDocument(TextOfPath(viewer.copy)); });
@@ -160,8 +166,7 @@ void BM_SaveRatio(benchmark::State& state) {
 void BM_SelectAllProperties(benchmark::State& state) {
     ViewerOnBoxGrid viewer(state);
     if (!viewer.ready()) return;
-    viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file));
-    if (viewer.failed("opening the model")) return;
+    if (!viewer.openModel()) return;
     CMainFrame* frame = viewer.app.mainFrame();
     CPropertiesWnd* pane = frame && frame->dockingPanes() ? frame->dockingPanes()->PropertiesPane() : nullptr;
     if (!pane) {
@@ -191,8 +196,7 @@ void BM_SelectAllClasses(benchmark::State& state) {
         state.SkipWithError("the main window was not shown");
         return;
     }
-    viewer.app.document()->OnOpenDocument(TextOfPath(viewer.file));
-    if (viewer.failed("opening the model")) return;
+    if (!viewer.openModel()) return;
     CMainFrame* frame = viewer.app.mainFrame();
     CClassView* pane = frame && frame->dockingPanes() ? frame->dockingPanes()->ClassPane() : nullptr;
     if (!pane) {
