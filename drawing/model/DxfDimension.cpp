@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace drawing {
 
@@ -38,6 +40,132 @@ DxfPoint3 at(Pt p) { return {double(p.x), double(p.y), 0.0}; }
 
 float distance(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+bool finite(Pt p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// DXF gives DIMDEC the range 0 to 8; a file's value beyond it is taken at
+// the nearer end (a huge count would print a number millions of digits long).
+int decimalsOf(const ACAD_DIMSTYLE& style) { return std::clamp(style.DIMDEC, 0, 8); }
+
+// `value` with `decimals` decimals; a value that rounds to zero is written
+// without its sign.
+std::string fixed(double value, int decimals) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = buffer;
+    if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+// DIMZIN's zero suppression of decimal numbers: 4 leaves out the zero before
+// the point (".5"), 8 the zeros after the last digit ("12.5", "12"). A number
+// that is zero stays "0".
+std::string suppressZeros(std::string text, int32_t zin) {
+    const bool leading = (zin & 4) != 0;
+    const bool trailing = (zin & 8) != 0;
+    if (!leading && !trailing) return text;
+    if (text.find_first_not_of("-0.") == std::string::npos) return "0";
+    const std::size_t digits = text[0] == '-' ? 1 : 0;
+    if (trailing && text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (leading && text.compare(digits, 2, "0.") == 0) text.erase(digits, 1);
+    return text;
+}
+
+// A measured length as the style writes it: rounded to a multiple of DIMRND
+// (when it is above 0), DIMDEC decimals, DIMZIN's zero suppression.
+std::string formatLength(double value, const ACAD_DIMSTYLE& style) {
+    if (std::isfinite(style.DIMRND) && style.DIMRND > 0.0) {
+        const double rounded = std::round(value / style.DIMRND) * style.DIMRND;
+        if (std::isfinite(rounded)) value = rounded;
+    }
+    return suppressZeros(fixed(value, decimalsOf(style)), style.DIMZIN);
+}
+
+// A measured angle (radians) in the style's angle unit (DIMAUNIT): 0 decimal
+// degrees, 1 degrees, minutes and seconds, 2 grads, 3 radians; the others
+// (surveyor's units) as decimal degrees. Angles take DIMDEC's decimals and
+// DIMZIN's zero suppression, the style holding no variables of their own;
+// "%%d" is DXF's code of the degree sign in a text.
+std::string formatAngle(double radians, const ACAD_DIMSTYLE& style) {
+    if (!std::isfinite(radians)) return {};
+    const int decimals = decimalsOf(style);
+    const double degrees = radians * 180.0 / kPi;
+    switch (style.DIMAUNIT) {
+        case 1: {
+            // Whole degrees (DIMDEC 0), minutes (1 and 2), seconds (3 and
+            // 4) or seconds with DIMDEC - 4 decimals, counted in whole
+            // steps of the last part shown, so that no part reaches 60.
+            const int parts = decimals == 0 ? 1 : decimals <= 2 ? 2 : 3;
+            const int secondDecimals = decimals > 4 ? decimals - 4 : 0;
+            long long step = parts == 1 ? 1 : parts == 2 ? 60 : 3600;  // steps per degree
+            for (int i = 0; i < secondDecimals; ++i) step *= 10;
+            const long long steps = std::llround(degrees * double(step));
+            std::string text = std::to_string(steps / step) + "%%d";
+            if (parts == 1) return text;
+            const long long rest = steps % step;
+            const long long perMinute = step / 60;
+            text += std::to_string(rest / perMinute) + "'";
+            if (parts == 2) return text;
+            const long long inMinute = rest % perMinute;
+            const long long perSecond = perMinute / 60;
+            text += std::to_string(inMinute / perSecond);
+            if (secondDecimals > 0) {
+                std::string fraction = std::to_string(inMinute % perSecond);
+                fraction.insert(0, std::size_t(secondDecimals) - fraction.size(), '0');
+                text += "." + fraction;
+            }
+            return text + "\"";
+        }
+        case 2: return suppressZeros(fixed(radians * 200.0 / kPi, decimals), style.DIMZIN) + "g";
+        case 3: return suppressZeros(fixed(radians, decimals), style.DIMZIN) + "r";
+        default: return suppressZeros(fixed(degrees, decimals), style.DIMZIN) + "%%d";
+    }
+}
+
+// DIMPOST round a formatted measurement: its first "<>" stands for the
+// number; without one the whole text is a suffix. A radius measurement is
+// written after "R" unless DIMPOST gives a prefix of its own.
+std::string withPost(const std::string& number, const ACAD_DIMSTYLE& style, const char* defaultPrefix) {
+    const std::string& post = style.DIMPOST;
+    const std::size_t mark = post.find("<>");
+    if (mark == std::string::npos) return defaultPrefix + number + post;
+    const std::string prefix = mark > 0 ? post.substr(0, mark) : std::string(defaultPrefix);
+    return prefix + number + post.substr(mark + 2);
+}
+
+// The text a dimension shows, as DXF means its group 1: "" (or no group)
+// and "<>" are the measurement, the first "<>" within a text stands for
+// it, " " shows no text, any other text is shown as written. `measured`
+// gives the formatted measurement when it is needed.
+template <class Measured>
+std::string shownText(const std::string& text, Measured measured) {
+    if (text == " ") return {};
+    if (text.empty()) return measured();
+    const std::size_t mark = text.find("<>");
+    if (mark == std::string::npos) return text;
+    return text.substr(0, mark) + measured() + text.substr(mark + 2);
+}
+
+// The length factor of a measurement: the dimension's own (this program's
+// dimensions carry it, another program's when their extended data
+// overrides DIMLFAC), else the style's DIMLFAC. A factor that is not a
+// number counts as 1, DXF's default.
+double lengthFactorOf(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style) {
+    const bool own = !dim.dxfPointForm || (dim.acadOverrides & ACAD_DIMENSION::kOverrideLengthFactor) != 0;
+    const double factor = own ? dim.lengthFactor : style.DIMLFAC;
+    return std::isfinite(factor) ? factor : 1.0;
+}
+
+std::string shownLengthText(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style, double length,
+                            const char* defaultPrefix = "") {
+    return shownText(dim.text, [&] {
+        const double value = length * lengthFactorOf(dim, style);
+        return std::isfinite(value) ? withPost(formatLength(value, style), style, defaultPrefix) : std::string();
+    });
+}
+
 }  // namespace
 
 // Collects the entities of one dimension block and adds the block to the
@@ -63,17 +191,22 @@ public:
     }
 
     void Line(Pt a, Pt b) {
+        Check({a, b});
         ACAD_LINE& line = m_drawing.curLine;
         line.start = at(a);
         line.end = at(b);
         Add(line, m_dim.color);
     }
 
-    void Text(Pt p, double rotationDeg) {
+    // The dimension's text as shown; a text that shows nothing (" ") adds
+    // no entity.
+    void Text(Pt p, double rotationDeg, const std::string& shown) {
+        if (shown.empty()) return;
+        Check({p});
         ACAD_TEXT& text = m_drawing.curText;
         text.insertion = at(p);
         text.height = double(m_height);
-        SetDxfField(text.text, m_dim.text, ACAD_TEXT::kTextBytes);
+        SetDxfField(text.text, shown, ACAD_TEXT::kTextBytes);
         SetDxfField(text.style, m_style.DIMTXSTY);
         text.rotation = rotationDeg;
         text.widthFactor = m_textStyle.widthFactor;
@@ -83,6 +216,7 @@ public:
     }
 
     void Solid(Pt a, Pt b, Pt c, Pt d) {
+        Check({a, b, c, d});
         ACAD_SOLID& solid = m_drawing.curSolid;
         solid.corners[0] = at(a);
         solid.corners[1] = at(b);
@@ -92,6 +226,7 @@ public:
     }
 
     void Arc(Pt centre, float radius, double startDeg, double endDeg) {
+        Check({centre, {radius, float(startDeg)}, {float(endDeg), 0.0f}});
         ACAD_ARC& arc = m_drawing.curArc;
         arc.centre = at(centre);
         arc.radius = double(radius);
@@ -101,6 +236,7 @@ public:
     }
 
     void Insert(Pt p, double rotationDeg, float size) {
+        Check({p, {size, float(rotationDeg)}});
         ACAD_INSERT& insert = m_drawing.curInsert;
         SetDxfField(insert.blockName, m_style.DIMBLK);
         insert.insertPoint = at(p);
@@ -110,8 +246,12 @@ public:
         Add(insert, m_dim.color);
     }
 
-    // Step 10: the block goes to the drawing's block list.
+    // Step 10: the block goes to the drawing's block list. A block with a
+    // coordinate that is no number (the points of a damaged file, lengths
+    // beyond the range of single precision) is not added: it would draw
+    // nothing sane and spoil the drawing's extents.
     int Finish() {
+        if (m_unsound) return 0;
         auto block = std::make_unique<ACAD_BLOCK>();
         SetDxfField(block->name, m_dim.blockName);
         block->flags = 1;
@@ -124,6 +264,11 @@ public:
     }
 
 private:
+    void Check(std::initializer_list<Pt> points) {
+        for (const Pt& p : points)
+            if (!finite(p)) m_unsound = true;
+    }
+
     void Add(ACAD_ENTITY& working, int32_t color) {
         working.layer = m_dim.layer;
         working.lineType = m_dim.lineType;
@@ -136,6 +281,7 @@ private:
     const ACAD_DIMSTYLE& m_style;
     const ACAD_STYLE& m_textStyle;
     float m_height;
+    bool m_unsound = false;
     std::vector<std::unique_ptr<ACAD_ENTITY>> m_entities;
 };
 
@@ -179,7 +325,8 @@ struct DimLengths {
     float exo, exe, asz, h, g, w;
 };
 
-DimLengths lengthsOf(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style, const ACAD_STYLE& textStyle) {
+DimLengths lengthsOf(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style, const ACAD_STYLE& textStyle,
+                     const std::string& shown) {
     const float s = float(dim.dimScale);
     DimLengths l{};
     l.exo = float(style.DIMEXO) * s;
@@ -187,8 +334,22 @@ DimLengths lengthsOf(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style, cons
     l.asz = float(style.DIMASZ) * s;
     l.h = float(style.DIMTXT) * s;
     l.g = float(style.DIMGAP) * s;
-    l.w = DimensionTextWidth(dim.text, l.h, float(textStyle.widthFactor));
+    l.w = DimensionTextWidth(shown, l.h, float(textStyle.widthFactor));
     return l;
+}
+
+// Where the text stands when the user moved it (flag 128 of the kind):
+// group 11 is its middle point, so the insertion point (the left end of the
+// baseline) lies half the text's width and height back from it along the
+// text's direction. False for a text in its place, or a middle point that is
+// no number.
+bool movedTextPoint(const ACAD_DIMENSION& dim, const DimLengths& len, double angleDeg, Pt* insertion) {
+    if ((dim.dimType & 128) == 0) return false;
+    const Pt middle{float(dim.point11.x), float(dim.point11.y)};
+    if (!finite(middle)) return false;
+    const Pt half = turned({len.w / 2, len.h / 2}, toRadians(angleDeg));
+    *insertion = {middle.x - half.x, middle.y - half.y};
+    return true;
 }
 
 }  // namespace
@@ -198,16 +359,30 @@ int DXF::Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim) {
     const ACAD_STYLE* textStyle = nullptr;
     if (!findStyles(*this, dim, "Write_AlignedDimVirtualBlock()", &style, &textStyle)) return 0;
     if (!arrowBlocksPresent(*this, *style)) return 0;
-    const DimLengths len = lengthsOf(dim, *style, *textStyle);
 
     const Pt p13{float(dim.point13.x), float(dim.point13.y)};
     const Pt p14{float(dim.point14.x), float(dim.point14.y)};
     const Pt p10{float(dim.point10.x), float(dim.point10.y)};
-    const float a = float(dim.angle);
-    const float t = toRadians(dim.angle);
+    // A rotated dimension runs along its angle (group 50); an aligned one
+    // along its two measured points, whatever angle its record gives.
+    const bool rotated = dim.Kind() == 0;
+    const double direction = rotated ? dim.angle
+                                     : toDegrees(float(LineAngle2d(dim.point13.x, dim.point13.y, dim.point14.x,
+                                                                   dim.point14.y)));
+    const float a = float(direction);
+    const float t = toRadians(direction);
+
+    // The measurement, in double precision from the points as read: along
+    // the angle for a rotated dimension, between the points for an aligned one.
+    const double dx = dim.point14.x - dim.point13.x;
+    const double dy = dim.point14.y - dim.point13.y;
+    const double radians = direction * kPi / 180.0;
+    const double measured = rotated ? std::fabs(dx * std::cos(radians) + dy * std::sin(radians)) : std::hypot(dx, dy);
+    const std::string shown = shownLengthText(dim, *style, measured);
+    const DimLengths len = lengthsOf(dim, *style, *textStyle, shown);
 
     float l = 0.0f, e1 = 0.0f, e2 = 0.0f;
-    if (dim.Kind() == 0) {
+    if (rotated) {
         const Pt q13 = turned(p13, -t);
         const Pt q14 = turned(p14, -t);
         l = std::fabs(q14.x - q13.x);
@@ -241,13 +416,14 @@ int DXF::Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim) {
         end[i] = place2d(end[i]);
     }
     textPoint = place2d(textPoint);
+    movedTextPoint(dim, len, double(place.angleDeg), &textPoint);
 
     DimensionBlockMaker maker(*this, dim, *style, *textStyle, len.h);
     if (!maker.CheckNames()) return 0;
     maker.Line(start[0], end[0]);
     maker.Line(start[1], end[1]);
     maker.Line(start[2], end[2]);
-    maker.Text(textPoint, double(place.angleDeg));
+    maker.Text(textPoint, double(place.angleDeg), shown);
     if (style->DIMBLK.empty()) {
         maker.Solid(start[2], start[4], start[3], start[3]);
         maker.Solid(end[2], end[4], end[3], end[3]);
@@ -263,7 +439,9 @@ int DXF::Write_RadiusDimVirtualBlock(const ACAD_DIMENSION& dim) {
     const ACAD_STYLE* textStyle = nullptr;
     if (!findStyles(*this, dim, "Write_RadiusDimVirtualBlock()", &style, &textStyle)) return 0;
     if (!arrowBlocksPresent(*this, *style)) return 0;
-    const DimLengths len = lengthsOf(dim, *style, *textStyle);
+    const double measured = std::hypot(dim.point14.x - dim.point15.x, dim.point14.y - dim.point15.y);
+    const std::string shown = shownLengthText(dim, *style, measured, "R");
+    const DimLengths len = lengthsOf(dim, *style, *textStyle, shown);
 
     const Pt o{float(dim.point15.x), float(dim.point15.y)};
     const Pt p14{float(dim.point14.x), float(dim.point14.y)};
@@ -283,11 +461,12 @@ int DXF::Write_RadiusDimVirtualBlock(const ACAD_DIMENSION& dim) {
     corner1 = place2d(corner1);
     corner2 = place2d(corner2);
     textPoint = place2d(textPoint);
+    movedTextPoint(dim, len, double(place.angleDeg), &textPoint);
 
     DimensionBlockMaker maker(*this, dim, *style, *textStyle, len.h);
     if (!maker.CheckNames()) return 0;
     maker.Line(o, lineEnd);
-    maker.Text(textPoint, double(place.angleDeg));
+    maker.Text(textPoint, double(place.angleDeg), shown);
     if (style->DIMBLK.empty()) {
         maker.Solid(lineEnd, corner1, corner2, lineEnd);
         maker.Line(corner1, corner2);
@@ -303,7 +482,6 @@ int DXF::Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim) {
     const ACAD_DIMSTYLE* style = nullptr;
     const ACAD_STYLE* textStyle = nullptr;
     if (!findStyles(*this, dim, "Write_AngularDimVirtualBlock()", &style, &textStyle)) return 0;
-    const DimLengths len = lengthsOf(dim, *style, *textStyle);
 
     const Pt c{float(dim.point15.x), float(dim.point15.y)};
     const Pt p13{float(dim.point13.x), float(dim.point13.y)};
@@ -331,6 +509,17 @@ int DXF::Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim) {
         start = lo;
         end = hi;
     }
+
+    // The measured angle, in double precision from the points as read: the
+    // arc's sweep from one leg to the other through the arc point.
+    const auto directionOf = [&dim](const DxfPoint3& p) {
+        return LineAngle2d(dim.point15.x, dim.point15.y, p.x, p.y);
+    };
+    const double d13 = directionOf(dim.point13), d14 = directionOf(dim.point14), d10 = directionOf(dim.point10);
+    const double dLo = std::min(d13, d14), dHi = std::max(d13, d14);
+    const double measured = d10 < dLo || d10 > dHi ? 2.0 * kPi - (dHi - dLo) : dHi - dLo;
+    const std::string shown = shownText(dim.text, [&] { return withPost(formatAngle(measured, *style), *style, ""); });
+    const DimLengths len = lengthsOf(dim, *style, *textStyle, shown);
 
     Pt ext1a{r13 + len.exo, 0}, ext1b{r + len.exe, 0};
     Pt ext2a = turned({r14 + len.exo, 0}, sweep), ext2b = turned({r + len.exe, 0}, sweep);
@@ -366,15 +555,16 @@ int DXF::Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim) {
     // from the vertex.
     const Pt radial{std::cos(mid), std::sin(mid)};
     const Pt tangent{radial.y, -radial.x};
-    const Pt textPoint{c.x + r * radial.x + offset.x * tangent.x + offset.y * radial.x,
-                       c.y + r * radial.y + offset.x * tangent.y + offset.y * radial.y};
+    Pt textPoint{c.x + r * radial.x + offset.x * tangent.x + offset.y * radial.x,
+                 c.y + r * radial.y + offset.x * tangent.y + offset.y * radial.y};
+    movedTextPoint(dim, len, toDegrees(textAngle), &textPoint);
 
     DimensionBlockMaker maker(*this, dim, *style, *textStyle, len.h);
     if (!maker.CheckNames()) return 0;
     maker.Line(ext1a, ext1b);
     maker.Line(ext2a, ext2b);
     maker.Arc(c, r, toDegrees(start), toDegrees(end));
-    maker.Text(textPoint, toDegrees(textAngle));
+    maker.Text(textPoint, toDegrees(textAngle), shown);
     maker.Solid(arrow1c1, arrow1c2, arcStart, arcStart);
     maker.Solid(arrow2c1, arrow2c2, arcEnd, arcEnd);
     return maker.Finish();
