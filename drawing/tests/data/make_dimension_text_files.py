@@ -29,15 +29,16 @@ After them, in Standard:
     line, without group 50;
   - an aligned dimension of (20, -200) and (26, -192) whose group 50 says 30
     degrees, which an aligned dimension does not use;
-  - a radius dimension of the circle about (50, -200) of radius 5 at 45
-    degrees with its measured text, and one at 135 degrees whose text was
-    moved to (40, -190);
+  - a radius dimension of the circle about (50, -200) of radius 5 through
+    (53, -196) with its measured text, and one through (47, -196) whose text
+    was moved to (41, -188) (on the line from the centre through that point);
   - an angular dimension of the vertex (70, -200), legs to (80, -200) and
     (70, -190), arc through (75, -195), with its measured text, and one
     whose text was moved to (85, -185).
 
 The files are committed; the script needs ezdxf (/usr/bin/python3 here).
 """
+import math
 import os
 import sys
 
@@ -94,8 +95,12 @@ def write(folder, version):
             dim.dimension.dxf.discard("angle")
         else:
             dim.dimension.dxf.angle = angle
-    msp.add_radius_dim(center=(50, -200), radius=5, angle=45, dimstyle="Standard").render()
-    msp.add_radius_dim(center=(50, -200), radius=5, angle=135, location=(40, -190), dimstyle="Standard").render()
+    # Points on the curve at (53, -196) and (47, -196), which the two
+    # decimals of the R12 form keep as they are.
+    msp.add_radius_dim(center=(50, -200), radius=5, angle=math.degrees(math.atan2(4, 3)),
+                       dimstyle="Standard").render()
+    msp.add_radius_dim(center=(50, -200), radius=5, angle=math.degrees(math.atan2(4, -3)), location=(41, -188),
+                       dimstyle="Standard").render()
     msp.add_angular_dim_3p(base=(75, -195), center=(70, -200), p1=(80, -200), p2=(70, -190),
                            dimstyle="Standard").render()
     msp.add_angular_dim_3p(base=(75, -195), center=(70, -200), p1=(80, -200), p2=(70, -190),
