@@ -69,7 +69,7 @@ public:
     DxfPoint3 point11;
     DxfPoint3 point12;
     int32_t dimType = 0;                // 70, kept and written as read
-    std::string text;                   // 1, shown unchanged
+    std::string text;                   // 1, kept and written as read (the block shows it as DXF means it)
     DxfPoint3 point13;                  // first measured point (angular: on the first leg)
     DxfPoint3 point14;                  // second measured point (radius: on the curve)
     DxfPoint3 point15;                  // radius: centre; angular: vertex
@@ -138,7 +138,16 @@ bool IsLeftOfLine(float ox, float oy, float angle, float px, float py);
 
 class DXF;
 // Builds the block of `dim` in `drawing` by its kind; 1 when a block was
-// added, 0 otherwise.
+// added, 0 otherwise (also when a coordinate of the block would be no
+// number). The block's text is the dimension's as DXF means group 1: ""
+// and "<>" show the measurement, the first "<>" within a text stands for
+// it, " " shows no text, any other text shows as written. The measurement
+// is written as the style says: lengths times the length factor (the
+// dimension's own, else the style's DIMLFAC), rounded to DIMRND, with
+// DIMDEC decimals (0 to 8), DIMZIN's zero suppression and DIMPOST round it,
+// a radius after "R"; angles in DIMAUNIT's unit. A text the user moved
+// (flag 128) stands with its middle at point11. An aligned dimension (kind
+// 1) runs along its points, a rotated one (kind 0) along `angle`.
 int BuildDimensionBlock(DXF& drawing, const ACAD_DIMENSION& dim);
 
 // The width of a dimension's text at height h with the style's width

@@ -90,8 +90,8 @@ DxfPoint3 middleOf(const ACAD_TEXT& text) {
     const double w = DimensionTextWidth(text.text, float(text.height), float(text.widthFactor));
     const double a = text.rotation * M_PI / 180.0;
     const double hx = w / 2, hy = text.height / 2;
-    return {text.insertion.x + hx * std::cos(a) - hy * std::sin(a), text.insertion.y + hx * std::sin(a) + hy * std::cos(a),
-            0.0};
+    return {text.insertion.x + hx * std::cos(a) - hy * std::sin(a),
+            text.insertion.y + hx * std::sin(a) + hy * std::cos(a), 0.0};
 }
 
 // The file read and merged into a new drawing, which builds the blocks of
@@ -166,7 +166,7 @@ TEST_F(DxfTest, DimensionsOfOtherProgramsShowTheirTextsAsTheFileMeansThem) {
         SCOPED_TRACE(name);
         const bool r12 = std::string(name).find("r12") != std::string::npos;
         DXF source, merged;
-        readAndMerge(dataFile(name), source, merged);
+        ASSERT_NO_FATAL_FAILURE(readAndMerge(dataFile(name), source, merged));
         const std::vector<std::string> shown = shownTexts(merged);
         const std::vector<std::string> wanted = wantedTexts(r12);
         ASSERT_EQ(shown.size(), wanted.size());
@@ -206,7 +206,7 @@ TEST_F(DxfTest, DimensionTextsTheUserMovedStandWhereTheFileSays) {
     for (const char* name : kTextFiles) {
         SCOPED_TRACE(name);
         DXF source, merged;
-        readAndMerge(dataFile(name), source, merged);
+        ASSERT_NO_FATAL_FAILURE(readAndMerge(dataFile(name), source, merged));
         const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(merged);
         for (const Moved& m : moved) {
             SCOPED_TRACE(m.index);
@@ -245,7 +245,7 @@ TEST_F(DxfTest, AlignedDimensionsOfOtherProgramsRunAlongTheirPoints) {
     for (const char* name : kTextFiles) {
         SCOPED_TRACE(name);
         DXF source, merged;
-        readAndMerge(dataFile(name), source, merged);
+        ASSERT_NO_FATAL_FAILURE(readAndMerge(dataFile(name), source, merged));
         const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(merged);
         for (std::size_t index : {16u, 17u}) {
             const ACAD_DIMENSION& dim = *dims.at(index);
@@ -324,14 +324,15 @@ TEST_F(DxfTest, SavedDimensionTextsReadBackAndBuildAsRead) {
     for (const char* name : kTextFiles) {
         const bool r12File = std::string(name).find("r12") != std::string::npos;
         DXF source, merged;
-        readAndMerge(dataFile(name), source, merged);
+        ASSERT_NO_FATAL_FAILURE(readAndMerge(dataFile(name), source, merged));
         for (bool r12 : {true, false}) {
             SCOPED_TRACE(std::string(name) + (r12 ? " as R12" : " as R2000"));
             const std::filesystem::path path = out.path() / (std::string(r12 ? "r12_" : "r2000_") + name);
-            ASSERT_EQ(r12 ? source.SaveDxfR12(path.string().c_str(), 1) : source.SaveDxfR2000(path.string().c_str()), 1);
+            const std::string file = path.string();
+            ASSERT_EQ(r12 ? source.SaveDxfR12(file.c_str(), 1) : source.SaveDxfR2000(file.c_str()), 1);
             saves.push_back(path);
             DXF back, backMerged;
-            readAndMerge(path.string(), back, backMerged);
+            ASSERT_NO_FATAL_FAILURE(readAndMerge(path.string(), back, backMerged));
             const std::vector<const ACAD_DIMENSION*> read = dimensionsOf(source);
             const std::vector<const ACAD_DIMENSION*> again = dimensionsOf(back);
             ASSERT_EQ(again.size(), read.size());
@@ -491,7 +492,7 @@ TEST_F(DxfTest, DimensionsWithPointsBeyondRangeGetNoBlock) {
     const std::filesystem::path path = out.path() / "damaged.dxf";
     std::ofstream(path, std::ios::binary) << text;
     DXF source, merged;
-    readAndMerge(path.string(), source, merged);
+    ASSERT_NO_FATAL_FAILURE(readAndMerge(path.string(), source, merged));
     const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(merged);
     ASSERT_EQ(dims.size(), std::size(kShownTexts));
     EXPECT_EQ(shownIn(blockOf(merged, *dims[1])), "12.5");
