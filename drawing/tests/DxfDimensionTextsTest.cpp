@@ -275,44 +275,52 @@ TEST_F(DxfTest, AlignedDimensionsOfOtherProgramsRunAlongTheirPoints) {
     }
 }
 
-TEST_F(DxfTest, AlignedDimensionsOfARealFileRunAlongTheirPoints) {
-    // The shared R12 sample of another program has aligned dimensions
-    // without group 50. Built with the file's own styles (a merge into a
-    // drawing of the same tables does it), their lines run along their
-    // points. (A merge into a new drawing takes the new drawing's STANDARD
-    // style, whose arrow block the file lacks, and keeps the file's blocks.)
+TEST_F(DxfTest, AlignedDimensionsOfRealFilesRunAlongTheirPoints) {
+    // Aligned dimensions of other programs' files without group 50 or 1:
+    // the shared R12 sample's two, slanting, and the R2013 file's one in
+    // its model space, 10 long. Built with the file's own styles (a merge
+    // into a drawing of the same tables does it), their lines run along
+    // their points and show the measured length (the styles' DIMLFAC is 1)
+    // to the styles' decimals. (A merge into a new drawing takes the new
+    // drawing's STANDARD style, whose arrow block the sample lacks, and
+    // keeps the file's blocks.)
+    struct RealFile {
+        const char* name;
+        int aligned;
+    };
+    const RealFile files[] = {{"sample_AC1009_ascii.dxf", 2}, {"dimension_in_block.dxf", 1}};
     const std::filesystem::path folder = dxfFixtureFolder();
     if (folder.empty()) GTEST_SKIP() << "no shared DXF fixtures";
-    DXF source;
-    source.NewDxf();
-    ASSERT_EQ(source.ReadDxfFile((folder / "sample_AC1009_ascii.dxf").string().c_str()), 1);
-    int aligned = 0;
-    for (const ACAD_DIMENSION* read : dimensionsOf(source)) {
-        if (read->Kind() != 1) continue;
-        SCOPED_TRACE(read->blockName);
-        ++aligned;
-        ACAD_DIMENSION copy = *read;
-        copy.blockName = "*D" + std::to_string(1000 + aligned);
-        ASSERT_EQ(BuildDimensionBlock(source, copy), 1);
-        const ACAD_DIMENSION* dim = &copy;
-        const ACAD_BLOCK& block = blockOf(source, *dim);
-        const auto lines = entitiesOf<ACAD_LINE>(block, kAcadLine);
-        ASSERT_GE(lines.size(), 3u);
-        const double dx = dim->point14.x - dim->point13.x, dy = dim->point14.y - dim->point13.y;
-        const ACAD_LINE& line = *lines[2];
-        const double lx = line.end.x - line.start.x, ly = line.end.y - line.start.y;
-        EXPECT_NEAR(std::hypot(lx, ly), std::hypot(dx, dy), 1e-3);
-        EXPECT_NEAR(lx * dy - ly * dx, 0.0, 1e-3 * std::hypot(dx, dy) * std::hypot(lx, ly));
-        // No group 1: the text is the measured length (the style's DIMLFAC
-        // is 1), to the style's decimals.
-        EXPECT_EQ(dim->text, "");
-        const std::string shown = shownIn(block);
-        char* end = nullptr;
-        const double value = std::strtod(shown.c_str(), &end);
-        EXPECT_TRUE(!shown.empty() && *end == '\0') << shown;
-        EXPECT_NEAR(value, std::hypot(dx, dy), 0.005) << shown;
+    for (const RealFile& file : files) {
+        SCOPED_TRACE(file.name);
+        DXF source;
+        source.NewDxf();
+        ASSERT_EQ(source.ReadDxfFile((folder / file.name).string().c_str()), 1);
+        int aligned = 0;
+        for (const ACAD_DIMENSION* read : dimensionsOf(source)) {
+            if (read->Kind() != 1) continue;
+            SCOPED_TRACE(read->blockName);
+            ++aligned;
+            ACAD_DIMENSION dim = *read;
+            dim.blockName = "*D" + std::to_string(1000 + aligned);
+            ASSERT_EQ(BuildDimensionBlock(source, dim), 1);
+            const ACAD_BLOCK& block = blockOf(source, dim);
+            const auto lines = entitiesOf<ACAD_LINE>(block, kAcadLine);
+            ASSERT_GE(lines.size(), 3u);
+            const double dx = dim.point14.x - dim.point13.x, dy = dim.point14.y - dim.point13.y;
+            const ACAD_LINE& line = *lines[2];
+            const double lx = line.end.x - line.start.x, ly = line.end.y - line.start.y;
+            EXPECT_NEAR(std::hypot(lx, ly), std::hypot(dx, dy), 1e-3);
+            EXPECT_NEAR(lx * dy - ly * dx, 0.0, 1e-3 * std::hypot(dx, dy) * std::hypot(lx, ly));
+            EXPECT_EQ(dim.text, "");
+            const std::string shown = shownIn(block);
+            char* end = nullptr;
+            const double value = std::strtod(shown.c_str(), &end);
+            EXPECT_TRUE(!shown.empty() && *end == '\0') << shown;
+            EXPECT_NEAR(value, std::hypot(dx, dy), 0.005) << shown;
+        }
+        EXPECT_EQ(aligned, file.aligned);
     }
-    EXPECT_EQ(aligned, 2);
 }
 
 TEST_F(DxfTest, SavedDimensionTextsReadBackAndBuildAsRead) {
