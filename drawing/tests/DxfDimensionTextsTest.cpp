@@ -5,6 +5,9 @@
 
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
+#include "ViewTestSupport.h"
+
+#include "drawing/view/TextEngine.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -54,6 +57,28 @@ const ShownText kShownTexts[] = {
     {"radius, moved text", "R5", "R5"},
     {"angular", "90%%d", "90%%d"},
     {"angular, moved text", "90%%d", "90%%d"},
+};
+
+// The tests of text places measure texts with a stroke font whose printable
+// characters are all 4 units wide at height 10 (1 at the height 2.5 of the
+// files' texts), so that a longer text is wider.
+class DimensionTextPlaceTest : public DxfTest {
+protected:
+    void SetUp() override {
+        DxfTest::SetUp();
+        std::vector<viewtest::ShxShape> shapes;
+        for (int c = 32; c < 127; ++c) shapes.push_back({c, viewtest::shapeDefinition("C", {1, 0x40})});
+        WriteBytes(m_fonts.path() / "TXT.SHX", viewtest::singleByteFont(10, shapes));
+        g_textEngine.UnloadFonts();
+        ASSERT_EQ(g_textEngine.LoadShxFont(m_fonts.text().c_str(), "TXT.SHX"), 1);
+        ASSERT_FLOAT_EQ(DimensionTextWidth("12.4", 2.5f, 1.0f), 4.0f);
+    }
+    void TearDown() override {
+        g_textEngine.UnloadFonts();
+        DxfTest::TearDown();
+    }
+
+    TestFolder m_fonts;
 };
 
 std::vector<const ACAD_DIMENSION*> dimensionsOf(const DXF& drawing) {
@@ -161,7 +186,7 @@ bool allFinite(const ACAD_BLOCK& block) {
     return true;
 }
 
-TEST_F(DxfTest, DimensionsOfOtherProgramsShowTheirTextsAsTheFileMeansThem) {
+TEST_F(DimensionTextPlaceTest, DimensionsOfOtherProgramsShowTheirTextsAsTheFileMeansThem) {
     for (const char* name : kTextFiles) {
         SCOPED_TRACE(name);
         const bool r12 = std::string(name).find("r12") != std::string::npos;
@@ -188,13 +213,16 @@ TEST_F(DxfTest, DimensionsOfOtherProgramsShowTheirTextsAsTheFileMeansThem) {
         EXPECT_EQ(plainText.height, 2.5);
         EXPECT_NEAR(middleOf(plainText).x, 6.2, 1e-4);
         EXPECT_NEAR(middleOf(labelledText).x, 6.2, 1e-4);
-        if (DimensionTextWidth("12.4", 2.5f, 1.0f) > 0.0f) EXPECT_LT(labelledText.insertion.x, plainText.insertion.x);
+        // "L=12.4 m" is 4 characters longer than "12.4": half as much further left.
+        const double character = DimensionTextWidth("1", 2.5f, float(plainText.widthFactor));
+        EXPECT_GT(character, 0.0);
+        EXPECT_NEAR(plainText.insertion.x - labelledText.insertion.x, 2 * character, 1e-4);
         // A suppressed text leaves the lines and arrows.
         EXPECT_EQ(blockOf(merged, *dims[11]).entities.size(), plain.entities.size() - 1);
     }
 }
 
-TEST_F(DxfTest, DimensionTextsTheUserMovedStandWhereTheFileSays) {
+TEST_F(DimensionTextPlaceTest, DimensionTextsTheUserMovedStandWhereTheFileSays) {
     // The rotated, radius and angular dimensions whose texts were moved
     // (flag 128) have them centred on their group 11; the same dimensions
     // with their texts in place keep the places the builders give.
