@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -29,10 +29,11 @@ mode_t currentUmask() {
 }
 
 // The mode and group a replacement of `target` takes. False when there is
-// no target to take them from; `mode` then holds the new file's mode.
+// no file to take them from (none, or no regular file); `mode` then holds
+// the new file's mode.
 bool replacedFileMode(const std::filesystem::path& target, NewFile newFile, mode_t& mode, gid_t& group) {
     struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
         mode = status.st_mode & kPermissionBits;
         group = status.st_gid;
         return true;
