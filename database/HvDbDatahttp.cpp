@@ -13,6 +13,7 @@
 #include "database/filer/HvDbReadReport.h"
 #include "database/filer/HvbInflateAhead.h"
 #include "database/filer/RkDbHvbFiler.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
@@ -74,11 +75,13 @@ bool isPlainFileName(const std::wstring& name) {
     return name.find_first_of(L"/\\:") == std::wstring::npos;
 }
 
+// Puts a finished part file in place of its target: a replaced file keeps
+// its mode and group, and one the user made read-only is kept.
 bool renameInto(const std::wstring& from, const std::wstring& to) {
+    if (platform::replaceFile(fileSystemPath(from), fileSystemPath(to))) return true;
     std::error_code error;
-    std::filesystem::rename(fileSystemPath(from), fileSystemPath(to), error);
-    if (error) std::filesystem::remove(fileSystemPath(from), error);
-    return !error;
+    std::filesystem::remove(fileSystemPath(from), error);
+    return false;
 }
 
 // The entity behind an id, when it is live and not erased.

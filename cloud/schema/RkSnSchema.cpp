@@ -1,11 +1,13 @@
 #include "cloud/schema/RkSnSchema.h"
 
 #include "cloud/schema/RkSnFields.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -184,11 +186,11 @@ bool createRkSnDatabase(const std::string& path, std::string* error) {
         std::filesystem::remove(temporary, ignored);
         return fail("cannot write the schema: " + reason);
     }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, target, renameError);
-    if (renameError) {
+    // A replaced database keeps its mode and group; a read-only one is kept.
+    if (!platform::replaceFile(temporary, target)) {
+        const std::string reason = std::generic_category().message(errno);
         std::filesystem::remove(temporary, ignored);
-        return fail("cannot rename to " + path + ": " + renameError.message());
+        return fail("cannot rename to " + path + ": " + reason);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "cloud/schema/RkSnFields.h"
 #include "cloud/schema/RkSnSchema.h"
 #include "platform/os/Folders.h"
+#include "platform/os/tests/FileModeChecks.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -142,6 +143,35 @@ TEST(RkSnSchema, CreatingADatabaseReplacesTheTargetOrLeavesItAlone) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 1u);  // no temporary file left behind
+    std::filesystem::remove_all(folder);
+}
+
+// A database made over one the user keeps takes its mode and group; one the
+// user made read-only is kept, with the reason in the error.
+TEST(RkSnSchema, ADatabaseMadeOverAnotherKeepsItsModeAndGroup) {
+    const std::filesystem::path folder = makeTempFolder();
+    const std::filesystem::path target = folder / "t.db";
+    ASSERT_TRUE(createRkSnDatabase(target.string()));
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        ASSERT_TRUE(setFileModeAndGroup(target, mode, group));
+        ASSERT_TRUE(createRkSnDatabase(target.string()));
+        EXPECT_EQ(fileModeOf(target), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(target), *group);
+        }
+    }
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    const auto before = std::filesystem::last_write_time(target);
+    std::string error;
+    EXPECT_FALSE(createRkSnDatabase(target.string(), &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::last_write_time(target), before);
+    EXPECT_EQ(fileModeOf(target), 0444u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1u);
     std::filesystem::remove_all(folder);
 }
 

@@ -14,6 +14,7 @@
 #include "database/RkDbObjectReactor.h"
 #include "database/filer/HvDbReadReport.h"
 #include "database/filer/RkDbHvbFiler.h"
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +301,27 @@ TEST_F(SlicedModelTest, LimitIsTestedBeforeEachRecord) {
         std::vector<std::u16string> expected = c.slices;
         expected.push_back(u"RkHc_MAIN_.hvbx");
         EXPECT_EQ(readFileBytes(indexPath()), indexBytes(expected));
+    }
+}
+
+// A model published over one the user keeps gives the new index and slices
+// the mode and group of the files they replace.
+TEST_F(SlicedModelTest, APublishedModelKeepsTheModeAndGroupOfTheFilesItReplaces) {
+    publish({addEntities({1})}, 5120);
+    const fs::path slice = mModel / "RkHc_hvb_0.hvbx";
+    ASSERT_TRUE(fs::is_regular_file(slice));
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        for (const fs::path& file : {indexPath(), slice}) ASSERT_TRUE(setFileModeAndGroup(file, mode, group));
+        publish({addEntities({2})}, 5120);
+        for (const fs::path& file : {indexPath(), slice}) {
+            SCOPED_TRACE(file.filename().string());
+            EXPECT_EQ(fileModeOf(file), mode);
+            if (group) {
+                EXPECT_EQ(fileGroupOf(file), *group);
+            }
+        }
     }
 }
 

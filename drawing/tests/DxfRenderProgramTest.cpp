@@ -2,6 +2,7 @@
 // that fails leaves behind.
 
 #include "drawing/tests/TestFiles.h"
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/os/tests/ProgramRun.h"
 
 #include <QImage>
@@ -74,6 +75,25 @@ TEST(DxfRenderProgram, AReadOnlyPictureIsKept) {
     EXPECT_EQ(ReadBytes(picture), "the picture the user keeps");
     EXPECT_EQ(std::filesystem::status(picture).permissions() & std::filesystem::perms::all, readOnly);
     EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"line.dxf", "picture.png"}));
+}
+
+// A picture drawn over one the user shares with a group keeps its mode and
+// group.
+TEST(DxfRenderProgram, APictureDrawnOverAnotherKeepsItsModeAndGroup) {
+    TestFolder folder, logs;
+    const std::filesystem::path drawing = folder.path() / "line.dxf";
+    WriteBytes(drawing, kLineDrawing);
+    const std::filesystem::path picture = folder.path() / "picture.png";
+    WriteBytes(picture, "an older picture");
+    const std::optional<gid_t> group = otherGivableGroup();
+    ASSERT_TRUE(setFileModeAndGroup(picture, 0640, group));
+    const ProgramRun run = runProgram(dxfRender(), {drawing.string(), picture.string()}, logs.path() / "errors");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(QImage(QString::fromStdString(picture.string())).isNull());
+    EXPECT_EQ(fileModeOf(picture), 0640u);
+    if (group) {
+        EXPECT_EQ(fileGroupOf(picture), *group);
+    }
 }
 
 // The picture has the size asked for, with the line from corner to corner,

@@ -5,6 +5,7 @@
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CRkPic.h"
 #include "drawing/view/DibImage.h"
+#include "platform/os/tests/FileModeChecks.h"
 
 #include <QColor>
 #include <QImage>
@@ -268,6 +269,36 @@ TEST_F(CRkPicTest, AnAreaThatCannotBeWrittenWholeFailsAndKeepsTheOldFile) {
 
     ASSERT_EQ(saver.SaveArea(file.string().c_str(), &dc, {0, 0, 60, 60}), 1);
     EXPECT_EQ(QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32), window);
+}
+
+// A picture saved over one the user keeps takes that file's mode and group;
+// a read-only picture is kept.
+TEST_F(CRkPicTest, ASavedAreaKeepsTheModeAndGroupOfThePictureItReplaces) {
+    TestFolder folder;
+    QImage window(20, 10, QImage::Format_RGB32);
+    window.fill(Qt::green);
+    DrawContext dc(&window);
+    CRkPic saver;
+    const auto file = folder.path() / "area.png";
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        WriteBytes(file, "an older picture");
+        ASSERT_TRUE(setFileModeAndGroup(file, mode, group));
+        ASSERT_EQ(saver.SaveArea(file.string().c_str(), &dc, {0, 0, 20, 10}), 1);
+        EXPECT_EQ(QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32), window);
+        EXPECT_EQ(fileModeOf(file), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(file), *group);
+        }
+    }
+    WriteBytes(file, "a kept picture");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_NE(saver.SaveArea(file.string().c_str(), &dc, {0, 0, 20, 10}), 1);
+    EXPECT_EQ(ReadBytes(file), "a kept picture");
+    EXPECT_EQ(fileModeOf(file), 0444u);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), "area.png") << "no temporary file is left";
 }
 
 TEST_F(CRkPicTest, SavesAnAreaAndDrawsAFileIntoARectangle) {

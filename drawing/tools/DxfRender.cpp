@@ -12,7 +12,7 @@
 
 #include "drawing/model/Dxf.h"
 #include "drawing/view/CDxfWnd.h"
-#include "platform/os/FileReplace.h"
+#include "platform/os/SaveFileReplacing.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/SystemMetrics.h"
 
@@ -40,9 +40,9 @@ bool parseSize(const char* text, int* out) {
 // A file the user made read-only is kept as it is.
 bool saveImage(const QImage& image, const QString& file) {
     const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
-    if (image.isNull() || format.isEmpty() || platform::isReadOnlyFile(file.toStdString())) return false;
+    if (image.isNull() || format.isEmpty()) return false;
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!platform::openReplacing(out)) return false;
     QImageWriter writer(&out, format);
     // The last bytes reach the file only at the flush, whose failure the
     // commit would not see.

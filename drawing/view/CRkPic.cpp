@@ -1,6 +1,6 @@
 #include "drawing/view/CRkPic.h"
 
-#include "platform/os/FileReplace.h"
+#include "platform/os/SaveFileReplacing.h"
 #include "platform/os/TextCodec.h"
 
 #include <QFileInfo>
@@ -63,11 +63,10 @@ int RkPicComponent::SaveArea(const char* path, DrawContext* dc, int left, int to
     const QImage* pixels = dc != nullptr ? dc->image() : nullptr;
     if (pixels == nullptr || right <= left || bottom <= top) return kFailed;
     const QString file = picturePath(path);
-    // A read-only picture is the user's to keep.
-    if (platform::isReadOnlyFile(file.toStdString())) return kFailed;
     const QImage area = pixels->copy(left, top, right - left, bottom - top);
+    // A read-only picture is the user's to keep.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return kFailed;
+    if (!platform::openReplacing(out)) return kFailed;
     QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
     if (format.isEmpty()) format = "bmp";
     QImageWriter writer(&out, format);

@@ -10,6 +10,7 @@
 #include "graphics/gs_osg/SceneFiles.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Folders.h"
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/os/tests/ProgramRun.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSpDxf.h"
@@ -255,13 +256,27 @@ TEST_F(RenderModelTest, DamagedEmbedded3dsBytesAreRefusedAndTheModelRenders) {
     }
 }
 
+// The picture and the scene written over older ones keep the mode and group
+// the user gave those (here shared with a group).
 TEST_F(RenderModelTest, SceneOptionAlsoWritesTheViewsScene) {
     const fs::path picture = mFolder / "solids.png";
     const fs::path scene = mFolder / "solids.osg";
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const fs::path& file : {picture, scene}) {
+        std::ofstream(file) << "an older file";
+        ASSERT_TRUE(setFileModeAndGroup(file, 0640, group));
+    }
     ProgramRun run = runRenderModel({"--scene", scene.string(), sampleModelPath().string(), picture.string()},
                                     mFolder / "err");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(fs::exists(picture));
+    for (const fs::path& file : {picture, scene}) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(fileModeOf(file), 0640u);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(file), *group);
+        }
+    }
     osg::ref_ptr<osg::Node> written = osgDB::readNodeFile(scene.string());
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->getName(), "secondroot");

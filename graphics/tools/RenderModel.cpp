@@ -129,10 +129,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove(pending, ignored);
         return fail(kWriteError, "cannot write the scene " + scene);
     }
-    // The picture keeps the access rights of the one it replaces.
-    const std::filesystem::file_status replaced = std::filesystem::status(picture, ignored);
-    if (std::filesystem::is_regular_file(replaced))
-        std::filesystem::permissions(pending, replaced.permissions(), ignored);
+    // The picture keeps the access rights and group of the one it replaces.
     if (!platform::replaceFile(pending, picture)) {
         std::filesystem::remove(pending, ignored);
         return fail(kWriteError, "cannot write the picture " + picture.string());

@@ -61,8 +61,9 @@ bool PartFile::Open(const std::filesystem::path& target, bool followLink, mode_t
         }
     }
     if (m_fd < 0) return false;
-    // A replaced file keeps its mode; a new one has `mode` under the process's mask.
-    if (keepMode && ::fchmod(m_fd, mode) != 0) {
+    // A replaced file keeps its mode and group; a new one has `mode` under
+    // the process's mask.
+    if (keepMode && !platform::matchReplacedFile(m_fd, resolved)) {
         Discard();
         return false;
     }
@@ -75,7 +76,7 @@ bool PartFile::Commit() {
     bool ok = true;
     if (m_fd >= 0 && ::close(m_fd) != 0) ok = false;
     m_fd = -1;
-    if (ok && std::rename(m_temp.c_str(), m_target.c_str()) != 0) ok = false;
+    if (ok && !platform::replaceFile(m_temp, m_target)) ok = false;
     if (!ok) ::unlink(m_temp.c_str());
     m_temp.clear();
     return ok;

@@ -1,11 +1,48 @@
 #include "platform/os/FileReplace.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace platform {
+
+namespace {
+
+constexpr mode_t kPermissionBits = 07777;
+
+// The process's umask as /proc tells it (Linux 4.7 and later); reading it
+// through umask() would change it for a moment under every other thread.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+        return static_cast<mode_t>(mask & 0777);
+    }
+    return 022;
+}
+
+// The mode and group a replacement of `target` takes. False when there is
+// no file to take them from (none, or no regular file); `mode` then holds
+// the new file's mode.
+bool replacedFileMode(const std::filesystem::path& target, NewFile newFile, mode_t& mode, gid_t& group) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        mode = status.st_mode & kPermissionBits;
+        group = status.st_gid;
+        return true;
+    }
+    mode = newFile == NewFile::Private ? mode_t(0600) : newFileMode();
+    return false;
+}
+
+}  // namespace
 
 bool isReadOnlyFile(const std::filesystem::path& file) {
     struct stat status {};
@@ -13,10 +50,45 @@ bool isReadOnlyFile(const std::filesystem::path& file) {
     return !S_ISDIR(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-    if (isReadOnlyFile(target)) {
+mode_t newFileMode() { return 0666 & ~currentUmask(); }
+
+bool matchReplacedFile(int fd, const std::filesystem::path& target, NewFile newFile) {
+    mode_t mode = 0;
+    gid_t group = 0;
+    if (replacedFileMode(target, newFile, mode, group)) {
+        struct stat own {};
+        // The group first: a change of group clears the set-id bits, which
+        // the mode below puts back.
+        if (::fstat(fd, &own) == 0 && own.st_gid != group && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+            // The process may not give that group: the file keeps the process's.
+        }
+    }
+    return ::fchmod(fd, mode) == 0;
+}
+
+bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                 ReadOnlyTarget readOnly) {
+    if (readOnly == ReadOnlyTarget::Refuse && isReadOnlyFile(target)) {
         errno = EACCES;
         return false;
+    }
+    // The temporary file is this process's own, written and closed; a link
+    // in its place is not followed.
+    struct stat own {};
+    if (::lstat(temporary.c_str(), &own) != 0) return false;
+    if (!S_ISREG(own.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    mode_t mode = 0;
+    gid_t group = 0;
+    if (replacedFileMode(target, NewFile::Umask, mode, group)) {
+        // The group first: a change of group clears the set-id bits, which
+        // the mode below puts back.
+        if (own.st_gid != group && ::chown(temporary.c_str(), static_cast<uid_t>(-1), group) != 0) {
+            // The process may not give that group: the file keeps the process's.
+        }
+        if (::chmod(temporary.c_str(), mode) != 0) return false;
     }
     return std::rename(temporary.c_str(), target.c_str()) == 0;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/os/PlatformOsExport.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 namespace platform {
@@ -12,15 +14,48 @@ namespace platform {
 // made read-only to keep it: it is neither overwritten nor replaced, as the
 // system the program was made for refuses both. The mode bits are read rather
 // than asked through access(), which answers yes to everything for root.
+//
+// A replacement keeps the security of the file it replaces: it takes that
+// file's permission bits, and its group where the process may set it, so a
+// private file stays private and a group's shared file stays the group's. A
+// file that did not exist before keeps the mode its temporary file was made
+// with: the mode the umask leaves of 0666, as any newly made file, or 0600 for
+// one that holds a secret (NewFile).
 
 // True when `file` names an existing file (a link is followed) that has none
 // of its write bits set.
 PLATFORM_OS_API bool isReadOnlyFile(const std::filesystem::path& file);
 
-// Renames `temporary` over `target`. When the target is a read-only file it
-// is refused with errno EACCES and both files stay as they are; on any other
+// What a replacing save does when the target is a read-only file: a user's
+// file is kept (Refuse); Replace is for the few files that the program must
+// renew whatever their mode (an updater program it downloads).
+enum class ReadOnlyTarget { Refuse, Replace };
+
+// The mode a replacement being written gets when there is no file to take
+// it from (see matchReplacedFile).
+enum class NewFile {
+    Umask,    // 0666 less the umask, as any newly made file
+    Private,  // 0600: the file holds a secret (a login record, credentials)
+};
+
+// The mode bits a newly made file gets from the process's umask: 0666 less
+// the umask.
+PLATFORM_OS_API mode_t newFileMode();
+
+// Gives the open file `fd` (a replacement being written) the permission bits
+// and group of `target` when it exists, else the mode `newFile` names. False,
+// with errno, when the mode cannot be set; a group the process may not give
+// is left as it is.
+PLATFORM_OS_API bool matchReplacedFile(int fd, const std::filesystem::path& target, NewFile newFile = NewFile::Umask);
+
+// Renames `temporary` over `target`, after giving it the target's permission
+// bits and group when the target exists; a new target keeps the temporary
+// file's mode. The temporary file must be a regular file (EINVAL). When the
+// target is a read-only file it is refused with errno EACCES, unless
+// `readOnly` says Replace, and both files stay as they are; on any other
 // failure errno tells the cause. The caller removes the temporary file after
 // a failure.
-PLATFORM_OS_API bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target);
+PLATFORM_OS_API bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                                 ReadOnlyTarget readOnly = ReadOnlyTarget::Refuse);
 
 }  // namespace platform

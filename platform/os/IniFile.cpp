@@ -144,15 +144,14 @@ bool writeFileReplacing(const std::filesystem::path& file, std::string_view byte
     }
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made private, then given the mode of the file it replaces before any
+    // byte is written, so that no one reads a private file's bytes in it.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         t_lastReplaceError = errno;
         return false;
     }
-    // The new file keeps the access rights of the one it replaces, so that a
-    // file kept private stays private.
-    struct stat target {};
-    if (::stat(file.c_str(), &target) == 0 && ::fchmod(fd, target.st_mode & 07777) != 0) {
+    if (!matchReplacedFile(fd, file)) {
         t_lastReplaceError = errno;
         ::close(fd);
         std::remove(temp.c_str());
@@ -180,7 +179,7 @@ bool writeFileReplacing(const std::filesystem::path& file, std::string_view byte
         t_lastReplaceError = errno;
         ok = false;
     }
-    if (ok && !(refuseReadOnly ? replaceFile(temp, file) : std::rename(temp.c_str(), file.c_str()) == 0)) {
+    if (ok && !replaceFile(temp, file, readOnly)) {
         t_lastReplaceError = errno;
         ok = false;
     }

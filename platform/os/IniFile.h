@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/PlatformOsExport.h"
 
 #include <cstdint>
@@ -66,16 +67,11 @@ PLATFORM_OS_API bool iniWriteString(std::wstring_view section, std::optional<std
                                     std::optional<std::wstring_view> value,
                                     const std::filesystem::path& file);
 
-// What writeFileReplacing does when the target is a read-only file (see
-// FileReplace.h): a user's file is kept (Refuse); Replace is for the few
-// files that the program must renew whatever their mode (an updater program
-// it downloads).
-enum class ReadOnlyTarget { Refuse, Replace };
-
 // Writes `bytes` to `file` through a temporary file beside it that is renamed
 // over the target; the old file stays when any step fails. A read-only target
-// is refused (EACCES) unless `readOnly` says Replace. A replaced file's access
-// rights are kept; a new file gets 0644 less the umask.
+// is refused (EACCES) unless `readOnly` says Replace. A replaced file's
+// permission bits and group are kept; a new file gets 0666 less the umask
+// (see FileReplace.h).
 PLATFORM_OS_API bool writeFileReplacing(const std::filesystem::path& file, std::string_view bytes,
                                         ReadOnlyTarget readOnly = ReadOnlyTarget::Refuse);
 

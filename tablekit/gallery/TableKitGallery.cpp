@@ -15,7 +15,7 @@
 #include "tablekit/widgets/CRkInfoList.h"
 
 #include "platform/draw/QtText.h"
-#include "platform/os/FileReplace.h"
+#include "platform/os/SaveFileReplacing.h"
 #include "platform/ui/UiApplication.h"
 
 #include <QApplication>
@@ -178,9 +178,9 @@ private:
 // complete, flushed picture replaces `file` with. A file the user made
 // read-only is kept as it is.
 bool SavePicture(const QImage& picture, const QString& file) {
-    if (picture.isNull() || platform::isReadOnlyFile(file.toStdString())) return false;
+    if (picture.isNull()) return false;
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!platform::openReplacing(out)) return false;
     QImageWriter writer(&out, "PNG");
     // The last bytes reach the file only at the flush, whose failure the
     // commit would not see.

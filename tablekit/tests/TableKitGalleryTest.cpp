@@ -1,4 +1,5 @@
 #include "platform/os/ChildProcess.h"
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/os/tests/ProgramRun.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -43,6 +44,22 @@ TEST(TableKitGalleryTest, ScreenshotShowsTheWindow) {
         for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
     }
     EXPECT_GT(colours.size(), 50u);
+}
+
+// A screenshot taken over an older one keeps the mode and group the user
+// gave that file.
+TEST(TableKitGalleryTest, AScreenshotOverAnOlderOneKeepsItsModeAndGroup) {
+    TestFolder folder;
+    const std::filesystem::path picture = folder / "gallery.png";
+    writeTestFile(picture, "the screenshot of an earlier run");
+    const std::optional<gid_t> group = otherGivableGroup();
+    ASSERT_TRUE(setFileModeAndGroup(picture, 0660, group));
+    ASSERT_EQ(RunGallery({"--screenshot", picture.string()}), 0);
+    EXPECT_FALSE(QImage(QString::fromStdString(picture.string())).isNull());
+    EXPECT_EQ(fileModeOf(picture), 0660u);
+    if (group) {
+        EXPECT_EQ(fileGroupOf(picture), *group);
+    }
 }
 
 TEST(TableKitGalleryTest, BadArgumentsAndAnUnwritableFileFail) {

@@ -4,7 +4,7 @@
 
 #include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
-#include "platform/os/FileReplace.h"
+#include "platform/os/SaveFileReplacing.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
@@ -95,12 +95,11 @@ bool CopyPictureFile(const std::wstring& source, const std::wstring& target) {
     const QImage picture = shownPictureOf(bytes, source);
     if (picture.isNull()) return false;
     const std::filesystem::path to = PathOfText(target);
-    // A file the user made read-only is kept: the save below would rename
-    // over it whatever its mode.
-    if (platform::isReadOnlyFile(to)) return false;
     const QByteArray format = formatOfExtension(to);
+    // A file the user made read-only is kept; a replaced one keeps its mode
+    // and group.
     QSaveFile out(QString::fromStdString(to.string()));
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!platform::openReplacing(out)) return false;
     bool written = false;
     // Bytes that pass the picture check of the extension's kind are a
     // picture of that kind.

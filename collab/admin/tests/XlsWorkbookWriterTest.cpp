@@ -7,6 +7,7 @@
 
 #include "collab/admin/xls/XlsSheetReader.h"
 #include "collab/admin/xls/XlsWorkbookWriter.h"
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,36 @@ TEST_F(XlsWorkbookWriterTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(readTestFile(file), "old");
     ASSERT_TRUE(writer.Save(file, &error)) << error;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 2) << "no temporary file stays";
+}
+
+// A workbook saved over one the user keeps takes that file's mode and group;
+// a new workbook is an ordinary document with the mode the umask leaves, and
+// a read-only one is kept.
+TEST_F(XlsWorkbookWriterTest, ASavedWorkbookKeepsTheModeAndGroupOfTheFileItReplaces) {
+    const std::filesystem::path file = m_folder / "book.xls";
+    XlsWorkbookWriter writer(u"Sheet1");
+    writer.AppendRow({u"x"});
+    std::string error;
+    {
+        const UmaskScope mask(027);
+        ASSERT_TRUE(writer.Save(file, &error)) << error;
+        EXPECT_EQ(fileModeOf(file), 0640u);
+    }
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        ASSERT_TRUE(setFileModeAndGroup(file, mode, group));
+        ASSERT_TRUE(writer.Save(file, &error)) << error;
+        EXPECT_EQ(fileModeOf(file), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(file), *group);
+        }
+    }
+    writeTestFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    EXPECT_FALSE(writer.Save(file, &error));
+    EXPECT_EQ(readTestFile(file), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.path()), {}), 1) << "no temporary file stays";
 }
 
 // A cell a workbook test expects: its kind and its text.

@@ -449,9 +449,13 @@ bool XlsWorkbookWriter::Save(const std::filesystem::path& path, std::string* err
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail("cannot create a file beside " + path.string() + ": " + std::strerror(errno));
     // A temporary file is private; the workbook is an ordinary document, and
-    // a replaced one keeps its access rights.
-    struct stat existing {};
-    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644);
+    // a replaced one keeps its access rights and group.
+    if (!platform::matchReplacedFile(fd, path)) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail("cannot write " + path.string() + ": " + reason);
+    }
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

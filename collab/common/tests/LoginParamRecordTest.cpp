@@ -1,6 +1,7 @@
 #include "collab/common/CMD5.h"
 #include "collab/common/LoginParamRecord.h"
 #include "platform/os/CredentialStore.h"
+#include "platform/os/tests/FileModeChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -468,6 +469,30 @@ TEST_F(LoginRecordTest, ARecordThatCannotKeepItsPasswordSaysSo) {
     EXPECT_EQ(loaded.GetPassword(), "");
     std::vector<unsigned char> bytes = ReadFile(platform::credentials::credentialFile());
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not\ta credential line!\n");
+}
+
+// A new record file is private; one the user gave another mode or group
+// (shared with a group that logs in on this machine) keeps it after a save.
+TEST_F(LoginRecordTest, ASaveKeepsTheModeAndGroupTheRecordFileHas) {
+    LoginParamRecord saved = Prepared(1);
+    saved.SetServer("first");
+    ASSERT_EQ(SaveLoginRecord(saved), 1);
+    const fs::path file = DataFolder() / "~1$@0#";
+    EXPECT_EQ(fileModeOf(file), 0600u);
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const mode_t mode : {0640, 0660, 0600}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        ASSERT_TRUE(setFileModeAndGroup(file, mode, group));
+        saved.SetServer("again");
+        ASSERT_EQ(SaveLoginRecord(saved), 1);
+        EXPECT_EQ(fileModeOf(file), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(file), *group);
+        }
+        LoginParamRecord loaded = Prepared(1);
+        ASSERT_EQ(LoadLoginRecord(loaded), 1);
+        EXPECT_EQ(loaded.GetServer(), "again");
+    }
 }
 
 TEST_F(LoginRecordTest, AFailedSaveKeepsTheOldFile) {

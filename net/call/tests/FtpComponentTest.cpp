@@ -11,6 +11,7 @@
 #include "net/http/tests/support/LoopbackHttpServer.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SettingsStore.h"
+#include "platform/os/tests/FileModeChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,36 @@ TEST_F(FtpComponentTest, MultiLineRepliesAndAServerWithoutEpsvServeTransfers) {
     EXPECT_EQ(FilesIn(m_server->Root() / "m").size(), std::size(files));
     EXPECT_EQ(ftp.DownloadOneFile(Local("none.dat"), "\\m\\none.dat", 0), 78) << "remote file not found";
     EXPECT_FALSE(std::filesystem::exists(Local("none.dat")));
+}
+
+// A download over a local file the user keeps gives the new bytes that
+// file's mode and group, so a private or group-shared file stays so; a local
+// file the user made read-only is kept, with no part file left beside it.
+TEST_F(FtpComponentTest, ADownloadKeepsTheModeAndGroupOfTheLocalFileItReplaces) {
+    writeFileBytes(OnServer("plan.dat"), "the server's bytes");
+    const std::filesystem::path local = m_scratch.path() / "local" / "plan.dat";
+    const std::optional<gid_t> group = otherGivableGroup();
+    CBqsFtp ftp;
+    ASSERT_EQ(LogIn(ftp), 0);
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        writeFileBytes(Local("plan.dat"), "older");
+        ASSERT_TRUE(setFileModeAndGroup(local, mode, group));
+        ASSERT_EQ(ftp.DownloadOneFile(Local("plan.dat"), "\\plan.dat", 0), 0);
+        EXPECT_EQ(readFileBytes(Local("plan.dat")), "the server's bytes");
+        EXPECT_EQ(fileModeOf(local), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(local), *group);
+        }
+    }
+    writeFileBytes(Local("plan.dat"), "kept");
+    ASSERT_EQ(::chmod(local.c_str(), 0444), 0);
+    EXPECT_NE(ftp.DownloadOneFile(Local("plan.dat"), "\\plan.dat", 0), 0);
+    EXPECT_EQ(readFileBytes(Local("plan.dat")), "kept");
+    EXPECT_EQ(fileModeOf(local), 0444u);
+    EXPECT_EQ(FilesIn(m_scratch.path() / "local").size(), 1u);
+    ASSERT_EQ(::chmod(local.c_str(), 0644), 0);
+    TakeServerLog();
 }
 
 TEST_F(FtpComponentTest, ATransferCutShortIsAFailureAndKeepsTheLocalFile) {

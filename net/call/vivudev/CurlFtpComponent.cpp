@@ -1,5 +1,6 @@
 #include "net/call/vivudev/CurlFtpComponent.h"
 
+#include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
 #include "platform/os/SettingsStore.h"
 
@@ -52,9 +53,11 @@ FilePtr CreateBeside(const std::filesystem::path& target, std::filesystem::path&
     for (int attempt = 0; attempt < 16; ++attempt) {
         made = target;
         made += ".~ftp" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)) + ".tmp";
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Private until it has the mode of the file it replaces, before any
+        // byte of the download is in it.
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            std::FILE* file = ::fdopen(fd, "wb");
+            std::FILE* file = platform::matchReplacedFile(fd, target) ? ::fdopen(fd, "wb") : nullptr;
             if (file != nullptr) return FilePtr(file, &std::fclose);
             ::close(fd);
             std::error_code ec;
@@ -219,10 +222,8 @@ int32_t CurlFtpComponent::Download(const std::string& localPath, const std::stri
     out.reset();
     std::error_code ec;
     if (result == 0 && !written) result = kLocalFileError;
-    if (result == 0) {
-        std::filesystem::rename(partial, target, ec);
-        if (ec) result = kLocalFileError;
-    }
+    // A target the user made read-only is kept.
+    if (result == 0 && !platform::replaceFile(partial, target)) result = kLocalFileError;
     if (result != 0) std::filesystem::remove(partial, ec);
     return result;
 }

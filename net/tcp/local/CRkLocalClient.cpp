@@ -7,6 +7,7 @@
 #include "net/tcp/EventsinkClient.h"
 #include "net/tcp/TransferFiles.h"
 #include "net/tcp/local/CLocalSvrConfig.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
 #include <cerrno>
@@ -86,8 +87,8 @@ int CopyFileSafely(const std::string& source, const std::string& target, bool re
     }
     int error = 0;
     if (replace) {
-        std::filesystem::rename(temporary, to, ec);
-        if (ec) error = ec.value();
+        // A replaced file keeps its mode and group; a read-only one is kept.
+        if (!platform::replaceFile(temporary, to)) error = errno;
     } else if (::link(temporary.c_str(), to.c_str()) != 0) {
         error = errno;
     }

@@ -5,6 +5,7 @@
 #include "collab/common/CTeamadminInfo.h"
 #include "net/tcp/local/CLocalSvrConfig.h"
 #include "net/tcp/local/CRkLocalClient.h"
+#include "platform/os/tests/FileModeChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -392,6 +394,43 @@ TEST_F(LocalDispatch, StoresFetchesAndDeletesByName) {
     SetName("sub/a.txt");
     EXPECT_EQ(Call(), 0);
     EXPECT_EQ(ReplyText(), "FAILURE");
+}
+
+// A file fetched over one the user keeps takes that file's mode and group,
+// so a private or group-shared copy stays so; one the user made read-only is
+// kept, and no temporary file stays beside it.
+TEST_F(LocalDispatch, AFetchedFileKeepsTheModeAndGroupOfTheFileItReplaces) {
+    WriteFile(m_root / "out/a.txt", "stored bytes");
+    const fs::path destination = m_root / "fetched/a.txt";
+    const std::optional<gid_t> group = otherGivableGroup();
+    const auto fetch = [&] {
+        NewMessages(101);
+        SetName("a.txt");
+        m_request->SetFirstFileFlag(0);
+        m_reply->SetLocalFile(destination.c_str(), 1);
+        EXPECT_EQ(Call(), 0);
+        return ReplyText();
+    };
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        WriteFile(destination, "old bytes");
+        ASSERT_TRUE(setFileModeAndGroup(destination, mode, group));
+        EXPECT_EQ(fetch(), "SUCCESS");
+        EXPECT_EQ(ReadFile(destination), "stored bytes");
+        EXPECT_EQ(fileModeOf(destination), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(destination), *group);
+        }
+    }
+    WriteFile(destination, "kept bytes");
+    ASSERT_EQ(::chmod(destination.c_str(), 0444), 0);
+    EXPECT_EQ(fetch(), "FAILURE");
+    EXPECT_EQ(ReadFile(destination), "kept bytes");
+    EXPECT_EQ(fileModeOf(destination), 0444u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(destination.parent_path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+    ASSERT_EQ(::chmod(destination.c_str(), 0644), 0);
 }
 
 TEST_F(LocalDispatch, RefusedByNameRequests) {

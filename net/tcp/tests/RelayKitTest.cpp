@@ -5,6 +5,7 @@
 #include "net/tcp/SlotConnection.h"
 #include "net/tcp/TConfirmData.h"
 #include "net/tcp/TimerThread.h"
+#include "platform/os/tests/FileModeChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,58 @@ TEST(SocketWaits, ReceiveTimesOutAndPartialTransfersAreCounted) {
     EXPECT_EQ(buffer[2], 3);
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+// A file received in place of another keeps that file's security: its
+// permission bits and its group. A new file has the mode asked for under the
+// umask, and a file the user makes read-only while it is being received is
+// kept, with no temporary file left beside it.
+TEST(PartFile, AReplacedFileKeepsItsModeAndGroupAndANewOneGetsTheModeAsked) {
+    const auto folder = std::filesystem::temp_directory_path() / ("partmode_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto target = folder / "t.bin";
+    const std::optional<gid_t> group = otherGivableGroup();
+    auto commit = [](relay::PartFile& file, const std::string& text) {
+        return ::write(file.Descriptor(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+               file.Commit();
+    };
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        std::ofstream(target) << "old";
+        ASSERT_TRUE(setFileModeAndGroup(target, mode, group));
+        relay::PartFile file;
+        ASSERT_TRUE(file.Open(target, false, 0644));
+        ASSERT_TRUE(commit(file, "new"));
+        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_EQ(fileModeOf(target), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(target), *group);
+        }
+    }
+    std::filesystem::remove(target);
+    {
+        const UmaskScope mask(027);
+        relay::PartFile file;
+        ASSERT_TRUE(file.Open(target, false, 0666));
+        ASSERT_TRUE(commit(file, "made"));
+        EXPECT_EQ(fileModeOf(target), 0640u);
+        ASSERT_TRUE(file.Open(folder / "private.bin", false, 0600));
+        ASSERT_TRUE(commit(file, "made"));
+        EXPECT_EQ(fileModeOf(folder / "private.bin"), 0600u);
+    }
+    relay::PartFile file;
+    ASSERT_TRUE(file.Open(target, false, 0644));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    ASSERT_EQ(::write(file.Descriptor(), "late", 4), 4);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(ReadFile(target), "made");
+    EXPECT_EQ(fileModeOf(target), 0444u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"private.bin", "t.bin"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PartFile, TargetChangesOnlyOnCommitAndNoTemporaryFileStays) {

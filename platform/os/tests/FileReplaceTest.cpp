@@ -1,7 +1,12 @@
 #include "platform/os/FileReplace.h"
 #include "platform/os/IniFile.h"
 
+#include "FileModeChecks.h"
+#include "FileSizeLimit.h"
 #include "TestFolder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -116,3 +121,136 @@ TEST(FileReplace, AReplaceThatIsToldToRenewAReadOnlyFileDoes) {
     EXPECT_EQ(permissionsOf(file), fs::perms(0555));
 }
 
+
+namespace {
+
+// A temporary file as a save makes one: open(0666) under the umask.
+fs::path makeTemporary(const fs::path& folder, const std::string& bytes) {
+    const fs::path temporary = folder / "project.hvp.saving";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) {
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+    return temporary;
+}
+
+// The modes a user gives a file to keep it private, to share it with a
+// group to read, and to share it with a group to write.
+constexpr mode_t kKeptModes[] = {0600, 0640, 0664, 0700, 02770};
+
+}  // namespace
+
+// A save keeps the security of the file it replaces: the replacement takes
+// its permission bits and its group, whichever way the save was written
+// (renamed from a finished file, written through the ini writer, or given
+// the mode on its open descriptor before the first byte).
+TEST(FileReplace, AReplacedFileKeepsItsModeAndGroup) {
+    const UmaskScope mask(022);
+    const std::optional<gid_t> group = otherGivableGroup();
+    for (const mode_t mode : kKeptModes) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        TestFolder folder;
+        const fs::path file = folder / "project.hvp";
+        const auto keptFile = [&] {
+            writeTestFile(file, "the user's bytes");
+            ASSERT_TRUE(setFileModeAndGroup(file, mode, group));
+        };
+        const auto expectKept = [&](const char* bytes) {
+            EXPECT_EQ(fileModeOf(file), mode);
+            if (group) {
+                EXPECT_EQ(fileGroupOf(file), *group);
+            }
+            EXPECT_EQ(bytesOf(file), bytes);
+            EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"project.hvp"});
+        };
+
+        keptFile();
+        const fs::path temporary = makeTemporary(folder.path(), "renamed bytes");
+        ASSERT_EQ(fileModeOf(temporary), 0644u);
+        ASSERT_TRUE(replaceFile(temporary, file));
+        expectKept("renamed bytes");
+
+        keptFile();
+        ASSERT_TRUE(writeFileReplacing(file, "ini bytes"));
+        expectKept("ini bytes");
+
+        keptFile();
+        const fs::path written = makeTemporary(folder.path(), "");
+        const int fd = ::open(written.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(matchReplacedFile(fd, file));
+        ::close(fd);
+        EXPECT_EQ(fileModeOf(written), mode);
+        if (group) {
+            EXPECT_EQ(fileGroupOf(written), *group);
+        }
+        fs::remove(written);
+    }
+}
+
+// A file that was not there gets the mode the umask leaves of 0666, as any
+// new file; a replacement that holds a secret stays its owner's alone.
+TEST(FileReplace, ANewFileGetsTheUmasksModeAndASecretOneStaysPrivate) {
+    const struct {
+        mode_t umask;
+        mode_t made;
+    } cases[] = {{022, 0644}, {002, 0664}, {027, 0640}, {077, 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask);
+        const UmaskScope mask(c.umask);
+        EXPECT_EQ(newFileMode(), c.made);
+        TestFolder folder;
+
+        const fs::path renamed = folder / "renamed.hvp";
+        ASSERT_TRUE(replaceFile(makeTemporary(folder.path(), "x"), renamed));
+        EXPECT_EQ(fileModeOf(renamed), c.made);
+
+        const fs::path ini = folder / "new.ini";
+        ASSERT_TRUE(writeFileReplacing(ini, "[a]\r\n"));
+        EXPECT_EQ(fileModeOf(ini), c.made);
+
+        // A descriptor made private (as mkstemp makes it) for a file that
+        // is not there yet.
+        const fs::path written = folder / "written";
+        const int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(matchReplacedFile(fd, folder / "missing.xls"));
+        EXPECT_EQ(fileModeOf(written), c.made);
+        ASSERT_EQ(::fchmod(fd, 0644), 0);
+        EXPECT_TRUE(matchReplacedFile(fd, folder / "missing.record", NewFile::Private));
+        EXPECT_EQ(fileModeOf(written), 0600u);
+        ::close(fd);
+    }
+}
+
+// A save that fails leaves the replaced file's bytes, mode and group as they
+// were, and no temporary file beside it.
+TEST(FileReplace, AFailedSaveLeavesTheFileAsItWasAndNoTemporary) {
+    const std::optional<gid_t> group = otherGivableGroup();
+    TestFolder folder;
+    const fs::path file = folder / "project.hvp";
+    writeTestFile(file, "the user's bytes");
+    ASSERT_TRUE(setFileModeAndGroup(file, 0640, group));
+    {
+        const FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.set());
+        clearFileReplaceError();
+        EXPECT_FALSE(writeFileReplacing(file, "bytes past the limit"));
+        EXPECT_EQ(lastFileReplaceError(), EFBIG);
+    }
+    // The rename step refuses what is not a finished regular file.
+    fs::create_symlink(file, folder / "link.saving");
+    errno = 0;
+    EXPECT_FALSE(replaceFile(folder / "link.saving", file));
+    EXPECT_EQ(errno, EINVAL);
+    fs::remove(folder / "link.saving");
+
+    EXPECT_EQ(readTestFile(file), "the user's bytes");
+    EXPECT_EQ(fileModeOf(file), 0640u);
+    if (group) {
+        EXPECT_EQ(fileGroupOf(file), *group);
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"project.hvp"});
+}

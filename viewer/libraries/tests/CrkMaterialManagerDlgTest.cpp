@@ -6,6 +6,7 @@
 #include "viewer/libraries/tests/LibraryTestSupport.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/ui/PropertyGrid.h"
 #include "platform/ui/WindowMessage.h"
 
@@ -155,6 +156,30 @@ TEST_F(CrkMaterialManagerDlgTest, APictureThatCannotBeCopiedWholeOrIsReadOnlyKee
               readOnly);
     for (const auto& entry : std::filesystem::directory_iterator(matsPictures()))
         EXPECT_EQ(entry.path().filename(), below(matsPictures(), L"红砖.jpg").filename()) << "no temporary file is left";
+}
+
+// A picture imported over a shared picture of its name that a group of
+// users shares to write keeps that picture's mode and group.
+TEST_F(CrkMaterialManagerDlgTest, AnImportedPictureKeepsTheModeAndGroupOfTheSharedPictureItReplaces) {
+    std::filesystem::create_directories(materialsFolder() / "2.0");
+    std::filesystem::create_directories(folder / "in");
+    writePicture(below(folder / "in", L"红砖.jpg"), Qt::red);
+    const std::filesystem::path shared = below(matsPictures(), L"红砖.jpg");
+    writeTestFile(shared, "an older picture");
+    const std::optional<gid_t> group = otherGivableGroup();
+    ASSERT_TRUE(setFileModeAndGroup(shared, 0664, group));
+    prompts->queueFileName(wide(below(folder / "in", L"红砖.jpg")));
+    ASSERT_EQ(run([](CrkMaterialManagerDlg& dialog) {
+                  ASSERT_TRUE(clickItem(dialog, CrkMaterialManagerDlg::kImportButtonId));
+                  EXPECT_EQ(labels(dialog), std::vector<std::wstring>{L"红砖"});
+                  clickItem(dialog, IDCANCEL);
+              }),
+              IDCANCEL);
+    EXPECT_EQ(readTestFile(shared), readTestFile(below(folder / "in", L"红砖.jpg")));
+    EXPECT_EQ(fileModeOf(shared), 0664u);
+    if (group) {
+        EXPECT_EQ(fileGroupOf(shared), *group);
+    }
 }
 
 TEST_F(CrkMaterialManagerDlgTest, TheSearchBoxFiltersByNameAndAnyChangeShowsTheWholeList) {

@@ -6,7 +6,7 @@
 // renamed over it, so a failed run leaves no half-written file and keeps the
 // target as it was. Answers 0 on success, 1 with a message on the standard
 // error stream otherwise.
-#include "platform/os/FileReplace.h"
+#include "platform/os/SaveFileReplacing.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -69,11 +69,10 @@ int main(int argc, char* argv[]) {
     }
     if (pdf.data().isEmpty()) return fail("the PDF could not be made", target);
     // A guide the user made read-only is kept as it is.
-    if (platform::isReadOnlyFile(target.toStdString())) return fail("the PDF could not be written", target);
     QSaveFile written(target);
     // The last bytes reach the file only at the flush, whose failure the
     // commit would not see.
-    if (!written.open(QIODevice::WriteOnly) || written.write(pdf.data()) != pdf.data().size() || !written.flush() ||
+    if (!platform::openReplacing(written) || written.write(pdf.data()) != pdf.data().size() || !written.flush() ||
         !written.commit())
         return fail("the PDF could not be written", target);
     return 0;

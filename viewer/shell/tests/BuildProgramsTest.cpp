@@ -1,6 +1,7 @@
 // The programs the build runs to write the viewer's user guide and sample
 // project, run as a user runs them: what they write, and what a failed run
 // leaves behind.
+#include "platform/os/tests/FileModeChecks.h"
 #include "platform/os/tests/ProgramRun.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -35,16 +36,24 @@ bool isWholePdf(const std::string& bytes) {
 
 }  // namespace
 
+// The new guide keeps the mode and group the old one had (here shared with
+// a group to read).
 TEST(WriteHelpGuideProgram, WritesTheGuideAsAPdfOverAnOldOne) {
     TestFolder folder, logs;
     writeTestFile(folder / "guide.md", guideText());
     writeTestFile(folder / "help.pdf", "an older guide");
+    const std::optional<gid_t> group = otherGivableGroup();
+    ASSERT_TRUE(setFileModeAndGroup(folder / "help.pdf", 0640, group));
     const ProgramRun run = runProgram(program("WriteHelpGuide"), {(folder / "guide.md").string(), (folder / "help.pdf").string()},
                                       logs / "errors");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::string pdf = readTestFile(folder / "help.pdf");
     EXPECT_TRUE(isWholePdf(pdf));
     EXPECT_GT(pdf.size(), 16384u) << "the full-disk case below needs a PDF larger than its bound";
+    EXPECT_EQ(fileModeOf(folder / "help.pdf"), 0640u);
+    if (group) {
+        EXPECT_EQ(fileGroupOf(folder / "help.pdf"), *group);
+    }
     EXPECT_EQ(folderEntries(folder.path()), (std::vector<std::string>{"guide.md", "help.pdf"}));
 }
 
