@@ -2105,6 +2105,54 @@ TEST_F(ShellWindowTest, ZoomAllShowsTheModelWithoutAnotherRedraw) {
     EXPECT_TRUE(view().rect().contains(projectedCentre(box)));
 }
 
+// 加载模型 clicked in a program started without a file frames what it
+// loaded, as opening a project does: the camera of the empty view looked
+// from 50 km above the origin, where the sample's boreholes were smaller
+// than a pixel and the view stayed empty. A model loaded into a project that
+// shows one already leaves the camera where the user put it.
+TEST_F(ShellWindowTest, AModelLoadedIntoAnEmptyProjectIsInSightAndOneLoadedIntoAShownModelKeepsTheCamera) {
+    startWindow();
+    ASSERT_EQ(entityCount(), 0);
+    const QImage empty = viewPicture();
+    ASSERT_FALSE(empty.isNull());
+    const QColor background = empty.pixelColor(empty.rect().center());
+    clickImport(sampleProjectFile());
+    const std::vector<DbObjectId> boreholes = entitiesNamedFrom(L"钻孔ZK");
+    ASSERT_EQ(boreholes.size(), 6u) << "the sample's boreholes did not come in";
+    // Where each borehole stands the model is drawn (the ground over it, or
+    // its cap), and the six stand apart on the screen.
+    for (const DbObjectId& borehole : boreholes) {
+        const QColor colour = colourOnceItHolds(borehole, [&](const QColor& c) { return c.isValid() && c != background; });
+        ASSERT_TRUE(colour.isValid() && colour != background) << colour.name().toStdString();
+    }
+    const QRect shown = view().rect();
+    QRect spread(projectedCentre(boreholes[0]), QSize(1, 1));
+    for (const DbObjectId& borehole : boreholes) {
+        EXPECT_TRUE(shown.contains(projectedCentre(borehole)));
+        spread |= QRect(projectedCentre(borehole), QSize(1, 1));
+    }
+    EXPECT_GT(spread.width(), shown.width() / 4);
+    EXPECT_GT(spread.height(), shown.height() / 4);
+
+    // The user looks closely at the first borehole; the same model comes in again.
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_TRUE(graphics && graphics->kernel());
+    const RkDbExtents close = GetEntityExtents(boreholes[0]);
+    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    auto cameraMatrix = [&] {
+        HvSceneChangeScope drawingHeld;
+        return graphics->kernel()->getCameraManipulator()->getInverseMatrix();
+    };
+    const osg::Matrixd chosen = cameraMatrix();
+    const int before = entityCount();
+    clickImport(sampleProjectFile());
+    EXPECT_GT(entityCount(), before);
+    const osg::Matrixd after = cameraMatrix();
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(after(row, column), chosen(row, column), 1e-9) << row << "," << column;
+}
+
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
     startWindow();
     const DbObjectId box = redBoxInView();
