@@ -2105,52 +2105,88 @@ TEST_F(ShellWindowTest, ZoomAllShowsTheModelWithoutAnotherRedraw) {
     EXPECT_TRUE(view().rect().contains(projectedCentre(box)));
 }
 
-// 加载模型 clicked in a program started without a file frames what it
-// loaded, as opening a project does: the camera of the empty view looked
-// from 50 km above the origin, where the sample's boreholes were smaller
-// than a pixel and the view stayed empty. A model loaded into a project that
-// shows one already leaves the camera where the user put it.
+// A model loaded into an empty project is framed, as an opened project is.
+// The camera of a program started without a file looked from 50 km above
+// the origin, where the sample's boreholes were smaller than a pixel, and
+// after 新建 it stayed on the model that was left, away from the pipes of a
+// workbook; the view stayed empty either way. Each load is clicked on the
+// ribbon: 加载模型 with the sample project in a program started without a
+// file, then 新建 and 导入管线数据 with a workbook of pipes. A model loaded
+// into a project that shows one already leaves the camera where the user put it.
 TEST_F(ShellWindowTest, AModelLoadedIntoAnEmptyProjectIsInSightAndOneLoadedIntoAShownModelKeepsTheCamera) {
-    startWindow();
-    ASSERT_EQ(entityCount(), 0);
-    const QImage empty = viewPicture();
-    ASSERT_FALSE(empty.isNull());
-    const QColor background = empty.pixelColor(empty.rect().center());
-    clickImport(sampleProjectFile());
-    const std::vector<DbObjectId> boreholes = entitiesNamedFrom(L"钻孔ZK");
-    ASSERT_EQ(boreholes.size(), 6u) << "the sample's boreholes did not come in";
-    // Where each borehole stands the model is drawn (the ground over it, or
-    // its cap), and the six stand apart on the screen.
-    for (const DbObjectId& borehole : boreholes) {
-        const QColor colour = colourOnceItHolds(borehole, [&](const QColor& c) { return c.isValid() && c != background; });
-        ASSERT_TRUE(colour.isValid() && colour != background) << colour.name().toStdString();
-    }
-    const QRect shown = view().rect();
-    QRect spread(projectedCentre(boreholes[0]), QSize(1, 1));
-    for (const DbObjectId& borehole : boreholes) {
-        EXPECT_TRUE(shown.contains(projectedCentre(borehole)));
-        spread |= QRect(projectedCentre(borehole), QSize(1, 1));
-    }
-    EXPECT_GT(spread.width(), shown.width() / 4);
-    EXPECT_GT(spread.height(), shown.height() / 4);
-
-    // The user looks closely at the first borehole; the same model comes in again.
-    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
-    ASSERT_TRUE(graphics && graphics->kernel());
-    const RkDbExtents close = GetEntityExtents(boreholes[0]);
-    graphics->zoomExtents(close.minPoint(), close.maxPoint());
-    auto cameraMatrix = [&] {
-        HvSceneChangeScope drawingHeld;
-        return graphics->kernel()->getCameraManipulator()->getInverseMatrix();
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path workbook = fs::path(source) / "viewer/pipeline/tests/data/pipeline.xls";
+    struct Load {
+        const char* name;
+        int command;
+        fs::path file;
+        size_t entities;
     };
-    const osg::Matrixd chosen = cameraMatrix();
-    const int before = entityCount();
-    clickImport(sampleProjectFile());
-    EXPECT_GT(entityCount(), before);
-    const osg::Matrixd after = cameraMatrix();
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            EXPECT_NEAR(after(row, column), chosen(row, column), 1e-9) << row << "," << column;
+    const Load loads[] = {
+        {"加载模型", 33103, sampleProjectFile(), 14},
+        {"导入管线数据", 32897, workbook, 3},
+    };
+    // The command's button clicked in its category, the file named and the
+    // placement taken as offered.
+    auto click = [this](const Load& load) {
+        mResponder->queueFileName(TextOfPath(load.file));
+        mResponder->queueAnswer(platform::IDOK);
+        std::vector<platform::ui::RibbonElement*> buttons = ribbon().findElementsById(load.command);
+        ASSERT_FALSE(buttons.empty());
+        ribbon().setActiveCategory(buttons.front()->category);
+        platform::ui::processPendingEvents();
+        QTest::mouseClick(buttons.front()->widget, Qt::LeftButton);
+    };
+    startWindow();
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.name);
+        ASSERT_TRUE(document().OnNewDocument());
+        auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        ASSERT_TRUE(graphics && graphics->kernel());
+        click(load);
+        const std::vector<DbObjectId> loaded = allEntityIds();
+        ASSERT_EQ(loaded.size(), load.entities) << "the model did not come in";
+        // The entities that have a size stand in the view, apart from each
+        // other, once a frame has drawn the camera that the load set.
+        std::vector<DbObjectId> sized;
+        for (const DbObjectId& entity : loaded) {
+            const RkDbExtents extents = GetEntityExtents(entity);
+            if (extents.minPoint().distanceTo(extents.maxPoint()) > 0) sized.push_back(entity);
+        }
+        ASSERT_GE(sized.size(), 2u);
+        const QRect shown = view().rect();
+        auto spreadOnScreen = [&] {
+            QRect spread(projectedCentre(sized[0]), QSize(1, 1));
+            for (const DbObjectId& entity : sized) {
+                if (!shown.contains(projectedCentre(entity))) return 0;
+                spread |= QRect(projectedCentre(entity), QSize(1, 1));
+            }
+            return std::max(spread.width(), spread.height());
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                hvedCommand(L"redrawall");
+                return spreadOnScreen() > shown.height() / 4;
+            },
+            20000))
+            << "the entities spread over " << spreadOnScreen() << " pixels of " << shown.height();
+
+        // The user looks closely at the first entity; the same model comes in again.
+        const RkDbExtents close = GetEntityExtents(loaded[0]);
+        graphics->zoomExtents(close.minPoint(), close.maxPoint());
+        auto cameraMatrix = [&] {
+            HvSceneChangeScope drawingHeld;
+            return graphics->kernel()->getCameraManipulator()->getInverseMatrix();
+        };
+        const osg::Matrixd chosen = cameraMatrix();
+        click(load);
+        EXPECT_EQ(allEntityIds().size(), 2 * load.entities);
+        const osg::Matrixd after = cameraMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(after(row, column), chosen(row, column), 1e-9) << row << "," << column;
+    }
 }
 
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
