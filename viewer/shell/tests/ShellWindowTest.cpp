@@ -21,6 +21,8 @@
 #include "viewer/publish/CModelPublishDlg.h"
 
 #include "viewer/common/EntityHelpers.h"
+#include "viewer/libraries/CrkBimTypeDLG.h"
+#include "viewer/libraries/LibraryFolders.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
@@ -2187,6 +2189,57 @@ TEST_F(ShellWindowTest, AModelLoadedIntoAnEmptyProjectIsInSightAndOneLoadedIntoA
             for (int column = 0; column < 4; ++column)
                 EXPECT_NEAR(after(row, column), chosen(row, column), 1e-9) << row << "," << column;
     }
+}
+
+// 类型编码 clicked with the boreholes selected while the type-code catalogue
+// lies in a program folder the user may not write to (an installed
+// program's): the code chosen in the dialog goes onto the boreholes. The
+// click on the item marks the catalogue modified, and 确定 only showed
+// "库文件无法写入" and left the dialog open, so no code could be chosen.
+TEST_F(ShellWindowTest, ATypeCodeIsChosenFromACatalogueInAFolderTheUserMayNotWrite) {
+    startOnSampleCopy();
+    const fs::path program = mFolder / "program";
+    const fs::path catalogue = program / "RkStandardPropertyJson" / "RkStandardProperty.json";
+    fs::create_directories(catalogue.parent_path());
+    const std::string name = "\"" + platform::wideToGbk(L"名称") + "\"";
+    const std::string text = "{ \"01\" : { " + name + " : \"" + platform::wideToGbk(L"岩土") + "\", \"0101\" : { " +
+                             name + " : \"" + platform::wideToGbk(L"勘探") + "\", \"010101\" : { \"ID\" : \"010101\", " +
+                             name + " : \"" + platform::wideToGbk(L"钻孔") + "\", \"" + platform::wideToGbk(L"材质") +
+                             "\" : \"M1\" } } } }\n";
+    std::ofstream(catalogue, std::ios::binary) << text;
+    fs::permissions(catalogue, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const LibraryFolders previous = GetLibraryFolders();
+    SetLibraryFolders({TextOfPath(program), TextOfPath(mFolder / "materials")});
+
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    const std::vector<DbObjectId> boreholes = entitiesNamedFrom(L"钻孔ZK");
+    ASSERT_EQ(boreholes.size(), 6u);
+    ASSERT_EQ(selectionSize(), 6);
+    bool stayedOpen = false;
+    mResponder->queueAction([&stayedOpen](QDialog& shown) {
+        auto& dialog = static_cast<CrkBimTypeDLG&>(shown);
+        QTreeWidgetItem* item = dialog.tree()->topLevelItem(0)->child(0)->child(0);
+        dialog.OnTreeClick(item);
+        platform::ui::clickItem(dialog, platform::IDOK);
+        stayedOpen = dialog.isVisible();
+        if (stayedOpen) dialog.endDialog(platform::IDCANCEL);
+    });
+    std::vector<platform::ui::RibbonElement*> buttons = ribbon().findElementsById(32976);
+    ASSERT_FALSE(buttons.empty());
+    ribbon().setActiveCategory(buttons.front()->category);
+    platform::ui::processPendingEvents();
+    QTest::mouseClick(buttons.front()->widget, Qt::LeftButton);
+
+    EXPECT_FALSE(stayedOpen) << "确定 left the dialog open";
+    for (const ShownDialog& box : messageBoxes()) EXPECT_EQ(box.text.find(L"库文件无法写入"), std::wstring::npos);
+    for (const DbObjectId& borehole : boreholes) {
+        std::wstring code;
+        EXPECT_TRUE(GetEntityXDataText(borehole, L"类型代码", code));
+        EXPECT_EQ(code, L"010101");
+    }
+    std::ifstream stored(catalogue, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
+    SetLibraryFolders(previous);
 }
 
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
