@@ -80,7 +80,10 @@ std::vector<std::string> entryPathOf(const QTreeWidgetItem* item) {
 }  // namespace
 
 CrkBimTypeDLG::CrkBimTypeDLG(bool chooseMode, QWidget* parent)
-    : Dialog(parent, kTemplateId), m_chooseMode(chooseMode), m_catalogue(TypeLibraryFilePath()) {
+    : Dialog(parent, kTemplateId),
+      m_chooseMode(chooseMode),
+      m_catalogue(TypeLibraryFilePath()),
+      m_readCatalogue(m_catalogue.root()) {
     setObjectName(QStringLiteral("CrkBimTypeDLG"));
     platform::ui::applyTemplateFrame(*this, QStringLiteral("编码类型"), platform::ui::kModalFrameStyle, {447, 314});
 
@@ -271,7 +274,11 @@ void CrkBimTypeDLG::onOK() {
     }
     if (entry) m_chosen = *entry;
     if (m_modified) {
-        if (!m_catalogue.save()) {
+        // A click on an item marks the catalogue modified too. A catalogue
+        // that the user did not change loses nothing when its file cannot be
+        // written (a program folder the user may not write to), and the
+        // chosen item stands; a changed one stays open with the message.
+        if (!m_catalogue.save() && m_catalogue.root() != m_readCatalogue) {
             platform::messageBox(LibrarySaveFailureText(m_catalogue), kTypeCaption,
                                  platform::MB_OK | platform::MB_ICONEXCLAMATION, this);
             return;

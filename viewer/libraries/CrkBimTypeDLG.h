@@ -81,6 +81,8 @@ private:
     bool m_chooseMode = false;
     bool m_modified = false;
     LibraryJsonFile m_catalogue;
+    // The catalogue as it was read, to tell a real change from clicks.
+    Json::Value m_readCatalogue;
     std::wstring m_selectedText;
     EntryPath m_selectedPath;
     QTreeWidgetItem* m_selectedItem = nullptr;

@@ -25,7 +25,9 @@
 #include "database/HvDbCmColor.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
+#include "database/HvGsInterface.h"
 #include "database/RkGsUnreadFiles.h"
+#include "database/RkGsView.h"
 #include "modules/entities/CtmMeshReader.h"
 #include "shapes/HvSpTriMesh.h"
 #include "platform/os/IniFile.h"
@@ -150,6 +152,13 @@ const ExtensionImporter kExtensionImporters[] = {
     {L"PNT", &ImportPlaceholderFile}, {L"IFC", &ImportPlaceholderFile},
 };
 
+// The number of entities of the working drawing.
+int32_t modelEntityCount() {
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    return ids.length();
+}
+
 ModelImporter importerOf(const std::wstring& path) {
     const std::wstring extension = upperCaseExtension(path);
     for (const ExtensionImporter& entry : kExtensionImporters)
@@ -194,10 +203,17 @@ int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstrin
     }
     // The files met while the import draws are those of this import.
     RkGsUnreadFiles::take();
+    const bool modelWasEmpty = modelEntityCount() == 0;
     const int imported = ImportByExtension(*path, frame);
     if (imported != 0) {
         showModelStatus(L"正在重绘图形，请耐心等候...");
         hvedCommand(L"redrawall");
+        // A model loaded into an empty project is framed, as an opened one
+        // is: the camera of an empty view looks from far above the origin,
+        // where a model of a few hundred metres is smaller than a pixel. Into
+        // a model already shown the camera the user chose stays.
+        if (modelWasEmpty && modelEntityCount() > 0)
+            if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
         showModelStatus(L"就绪");
     }
     endModelProgress();

@@ -19,6 +19,9 @@
 #include "viewer/pipeline/PipelineData.h"
 #include "viewer/publish/CModelPublishDlg.h"
 
+#include "database/HvApInterface.h"
+#include "database/HvGsInterface.h"
+#include "database/RkGsView.h"
 #include "platform/os/Prompt.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
@@ -70,7 +73,16 @@ void CMainFrame::OnImportPipelineData() {
     CRkDataBaseInsertDlg placement(this);
     if (placement.doModal() != platform::IDOK) return;
     OnStatusText(L"正在导入管线数据，请耐心等候...");
+    HvDbObjectIdArray before;
+    hvedDbGet(before);
     ImportPipelineWorkbook(path, placement.m_matrix, m_panes ? m_panes->classTree() : nullptr);
+    // Pipes imported into an empty project are framed, as an opened project
+    // is: the camera of an empty view looks from far above the origin, where
+    // they are smaller than a pixel. Beside a shown model the camera stays.
+    HvDbObjectIdArray after;
+    hvedDbGet(after);
+    if (before.isEmpty() && !after.isEmpty())
+        if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
     // The database reactor stepped the progress display for each pipe
     // appended; the import ends it, which also shows "就绪".
     OnProgress(-1, 0, {});

@@ -203,6 +203,43 @@ TEST_F(CrkBimTypeDLGTest, ChooseModeReturnsOnlyAnItemWithAMaterial) {
     EXPECT_EQ(LibraryString(kept->GetChosenEntry(), LibraryMaterialMember()), "M1");
 }
 
+// A catalogue whose file cannot be written (the program folder of an
+// installed program): choosing an item, which marks the catalogue modified
+// only by the click, returns it; a catalogue the user changed stays open
+// with the message and its file as it was.
+TEST_F(CrkBimTypeDLGTest, AnItemIsChosenFromACatalogueThatCannotBeWrittenAndAChangeToItIsRefused) {
+    const std::string before = readTestFile(typeFile());
+    std::filesystem::permissions(typeFile(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    std::unique_ptr<CrkBimTypeDLG> kept;
+    EXPECT_EQ(run(true,
+                  [](CrkBimTypeDLG& dialog) {
+                      dialog.OnTreeClick(at(dialog, {"建筑", "墙", "010101"}));
+                      clickItem(dialog, IDOK);
+                  },
+                  &kept),
+              IDOK);
+    EXPECT_TRUE(prompts->messageBoxes().empty());
+    EXPECT_EQ(LibraryString(kept->GetChosenEntry(), kLibraryIdMember), "010101");
+
+    prompts->queueAnswer(IDOK);
+    prompts->queueAnswer(IDYES);
+    EXPECT_EQ(run(true,
+                  [this](CrkBimTypeDLG& dialog) {
+                      menus->queuePick(CrkBimTypeDLG::kDeleteCommand);
+                      dialog.OnTreeRightClick(at(dialog, {"空"}));
+                      dialog.OnTreeClick(at(dialog, {"建筑", "墙", "010101"}));
+                      clickItem(dialog, IDOK);
+                      EXPECT_TRUE(dialog.isVisible());
+                      clickItem(dialog, IDCANCEL);
+                  }),
+              IDCANCEL);
+    ASSERT_FALSE(prompts->messageBoxes().empty());
+    EXPECT_NE(prompts->messageBoxes().front().text.find(L"库文件无法写入"), std::wstring::npos);
+    EXPECT_EQ(readTestFile(typeFile()), before);
+}
+
 TEST_F(CrkBimTypeDLGTest, FindTypeEntryFindsLevelThreeCodesOnly) {
     CrkBimTypeDLG dialog(false);
     Json::Value entry;

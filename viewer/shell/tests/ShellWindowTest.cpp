@@ -21,6 +21,8 @@
 #include "viewer/publish/CModelPublishDlg.h"
 
 #include "viewer/common/EntityHelpers.h"
+#include "viewer/libraries/CrkBimTypeDLG.h"
+#include "viewer/libraries/LibraryFolders.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
@@ -2103,6 +2105,141 @@ TEST_F(ShellWindowTest, ZoomAllShowsTheModelWithoutAnotherRedraw) {
     } while (clock.elapsed() < 10000);
     EXPECT_TRUE(isRed(colour)) << colour.name().toStdString();
     EXPECT_TRUE(view().rect().contains(projectedCentre(box)));
+}
+
+// A model loaded into an empty project is framed, as an opened project is.
+// The camera of a program started without a file looked from 50 km above
+// the origin, where the sample's boreholes were smaller than a pixel, and
+// after 新建 it stayed on the model that was left, away from the pipes of a
+// workbook; the view stayed empty either way. Each load is clicked on the
+// ribbon: 加载模型 with the sample project in a program started without a
+// file, then 新建 and 导入管线数据 with a workbook of pipes. A model loaded
+// into a project that shows one already leaves the camera where the user put it.
+TEST_F(ShellWindowTest, AModelLoadedIntoAnEmptyProjectIsInSightAndOneLoadedIntoAShownModelKeepsTheCamera) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path workbook = fs::path(source) / "viewer/pipeline/tests/data/pipeline.xls";
+    struct Load {
+        const char* name;
+        int command;
+        fs::path file;
+        size_t entities;
+    };
+    const Load loads[] = {
+        {"加载模型", 33103, sampleProjectFile(), 14},
+        {"导入管线数据", 32897, workbook, 3},
+    };
+    // The command's button clicked in its category, the file named and the
+    // placement taken as offered.
+    auto click = [this](const Load& load) {
+        mResponder->queueFileName(TextOfPath(load.file));
+        mResponder->queueAnswer(platform::IDOK);
+        std::vector<platform::ui::RibbonElement*> buttons = ribbon().findElementsById(load.command);
+        ASSERT_FALSE(buttons.empty());
+        ribbon().setActiveCategory(buttons.front()->category);
+        platform::ui::processPendingEvents();
+        QTest::mouseClick(buttons.front()->widget, Qt::LeftButton);
+    };
+    startWindow();
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.name);
+        ASSERT_TRUE(document().OnNewDocument());
+        auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        ASSERT_TRUE(graphics && graphics->kernel());
+        click(load);
+        const std::vector<DbObjectId> loaded = allEntityIds();
+        ASSERT_EQ(loaded.size(), load.entities) << "the model did not come in";
+        // The entities that have a size stand in the view, apart from each
+        // other, once a frame has drawn the camera that the load set.
+        std::vector<DbObjectId> sized;
+        for (const DbObjectId& entity : loaded) {
+            const RkDbExtents extents = GetEntityExtents(entity);
+            if (extents.minPoint().distanceTo(extents.maxPoint()) > 0) sized.push_back(entity);
+        }
+        ASSERT_GE(sized.size(), 2u);
+        const QRect shown = view().rect();
+        auto spreadOnScreen = [&] {
+            QRect spread(projectedCentre(sized[0]), QSize(1, 1));
+            for (const DbObjectId& entity : sized) {
+                if (!shown.contains(projectedCentre(entity))) return 0;
+                spread |= QRect(projectedCentre(entity), QSize(1, 1));
+            }
+            return std::max(spread.width(), spread.height());
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                hvedCommand(L"redrawall");
+                return spreadOnScreen() > shown.height() / 4;
+            },
+            20000))
+            << "the entities spread over " << spreadOnScreen() << " pixels of " << shown.height();
+
+        // The user looks closely at the first entity; the same model comes in again.
+        const RkDbExtents close = GetEntityExtents(loaded[0]);
+        graphics->zoomExtents(close.minPoint(), close.maxPoint());
+        auto cameraMatrix = [&] {
+            HvSceneChangeScope drawingHeld;
+            return graphics->kernel()->getCameraManipulator()->getInverseMatrix();
+        };
+        const osg::Matrixd chosen = cameraMatrix();
+        click(load);
+        EXPECT_EQ(allEntityIds().size(), 2 * load.entities);
+        const osg::Matrixd after = cameraMatrix();
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(after(row, column), chosen(row, column), 1e-9) << row << "," << column;
+    }
+}
+
+// 类型编码 clicked with the boreholes selected while the type-code catalogue
+// lies in a program folder the user may not write to (an installed
+// program's): the code chosen in the dialog goes onto the boreholes. The
+// click on the item marks the catalogue modified, and 确定 only showed
+// "库文件无法写入" and left the dialog open, so no code could be chosen.
+TEST_F(ShellWindowTest, ATypeCodeIsChosenFromACatalogueInAFolderTheUserMayNotWrite) {
+    startOnSampleCopy();
+    const fs::path program = mFolder / "program";
+    const fs::path catalogue = program / "RkStandardPropertyJson" / "RkStandardProperty.json";
+    fs::create_directories(catalogue.parent_path());
+    const std::string name = "\"" + platform::wideToGbk(L"名称") + "\"";
+    const std::string text = "{ \"01\" : { " + name + " : \"" + platform::wideToGbk(L"岩土") + "\", \"0101\" : { " +
+                             name + " : \"" + platform::wideToGbk(L"勘探") + "\", \"010101\" : { \"ID\" : \"010101\", " +
+                             name + " : \"" + platform::wideToGbk(L"钻孔") + "\", \"" + platform::wideToGbk(L"材质") +
+                             "\" : \"M1\" } } } }\n";
+    std::ofstream(catalogue, std::ios::binary) << text;
+    fs::permissions(catalogue, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const LibraryFolders previous = GetLibraryFolders();
+    SetLibraryFolders({TextOfPath(program), TextOfPath(mFolder / "materials")});
+
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    const std::vector<DbObjectId> boreholes = entitiesNamedFrom(L"钻孔ZK");
+    ASSERT_EQ(boreholes.size(), 6u);
+    ASSERT_EQ(selectionSize(), 6);
+    bool stayedOpen = false;
+    mResponder->queueAction([&stayedOpen](QDialog& shown) {
+        auto& dialog = static_cast<CrkBimTypeDLG&>(shown);
+        QTreeWidgetItem* item = dialog.tree()->topLevelItem(0)->child(0)->child(0);
+        dialog.OnTreeClick(item);
+        platform::ui::clickItem(dialog, platform::IDOK);
+        stayedOpen = dialog.isVisible();
+        if (stayedOpen) dialog.endDialog(platform::IDCANCEL);
+    });
+    std::vector<platform::ui::RibbonElement*> buttons = ribbon().findElementsById(32976);
+    ASSERT_FALSE(buttons.empty());
+    ribbon().setActiveCategory(buttons.front()->category);
+    platform::ui::processPendingEvents();
+    QTest::mouseClick(buttons.front()->widget, Qt::LeftButton);
+
+    EXPECT_FALSE(stayedOpen) << "确定 left the dialog open";
+    for (const ShownDialog& box : messageBoxes()) EXPECT_EQ(box.text.find(L"库文件无法写入"), std::wstring::npos);
+    for (const DbObjectId& borehole : boreholes) {
+        std::wstring code;
+        EXPECT_TRUE(GetEntityXDataText(borehole, L"类型代码", code));
+        EXPECT_EQ(code, L"010101");
+    }
+    std::ifstream stored(catalogue, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
+    SetLibraryFolders(previous);
 }
 
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
