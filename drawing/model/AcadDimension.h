@@ -169,9 +169,9 @@ bool IsLeftOfLine(float ox, float oy, float angle, float px, float py);
 double DimensionScale(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style);
 // Makes the scale of another program's dimension that `style` governs its
 // own (a DIMSCALE override of that value) when the style's DIMSCALE is not
-// 1, so that a scale laid on top of it (a scaled merge) is written and
-// read back whole. Nothing for this program's dimensions and for those
-// that override DIMSCALE already.
+// 1, and an override that counts as 1 (0, below 0) the override 1, so that
+// a scale laid on top of it (a scaled merge) is drawn, written and read
+// back whole. Nothing for this program's dimensions.
 void TakeStyleScale(ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style);
 
 class DXF;

@@ -609,7 +609,11 @@ double DimensionScale(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style) {
 }
 
 void TakeStyleScale(ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style) {
-    if (!dim.dxfPointForm || (dim.acadOverrides & ACAD_DIMENSION::kOverrideScale) != 0) return;
+    if (!dim.dxfPointForm) return;
+    if ((dim.acadOverrides & ACAD_DIMENSION::kOverrideScale) != 0) {
+        dim.dimScale = usableScale(dim.dimScale);
+        return;
+    }
     if (usableScale(style.DIMSCALE) == 1.0) return;
     dim.dimScale = DimensionScale(dim, style);
     dim.acadOverrides |= ACAD_DIMENSION::kOverrideScale;

@@ -741,9 +741,10 @@ TEST_F(DimensionTextPlaceTest, ScaledDimensionsOfOtherProgramsSaveAndMergeAsRead
 TEST_F(DxfTest, OddDimensionScalesGiveSaneDimensions) {
     // The style's DIMSCALE and the second dimension's override of it set to
     // each value. 0 (a paper-space viewport's scale) and values DXF does not
-    // allow draw at scale 1; "nan" reads as 0; 1e300 reads as the largest
-    // single-precision number, at which no block can be built: those
-    // dimensions keep the file's blocks.
+    // allow draw at scale 1 (twice that when merged at twice the size);
+    // "nan" reads as 0; 1e300 reads as the largest single-precision number,
+    // at which no block can be built: those dimensions keep the file's
+    // blocks.
     struct Case {
         const char* value;
         double height;  // of the first two dimensions' texts; 0 for the file's block
@@ -776,6 +777,19 @@ TEST_F(DxfTest, OddDimensionScalesGiveSaneDimensions) {
             // The style MM0 draws at scale 1 whatever MM100 says.
             EXPECT_EQ(entitiesOf<ACAD_TEXT>(blockOf(merged, *dims[3]), kAcadText).at(0)->height, 2.5);
             for (const ACAD_DIMENSION* dim : dims) EXPECT_TRUE(allFinite(blockOf(merged, *dim))) << dim->blockName;
+            if (c.height == 0) continue;
+
+            // Merged at twice the size: twice as high.
+            DXF doubled;
+            doubled.NewDxf();
+            ASSERT_EQ(doubled.MergeDrawingAt(source, 0, 0, 0, 2, 2), 1);
+            const std::vector<const ACAD_DIMENSION*> doubledDims = dimensionsOf(doubled);
+            ASSERT_EQ(doubledDims.size(), std::size(kScaled));
+            for (std::size_t i : {0u, 1u, 3u}) {
+                SCOPED_TRACE(kScaled[i].what);
+                const ACAD_BLOCK& block = blockOf(doubled, *doubledDims[i]);
+                EXPECT_EQ(entitiesOf<ACAD_TEXT>(block, kAcadText).at(0)->height, 2 * 2.5);
+            }
         }
     }
 }
