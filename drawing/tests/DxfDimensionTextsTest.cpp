@@ -717,7 +717,8 @@ TEST_F(DimensionTextPlaceTest, ScaledDimensionsOfOtherProgramsSaveAndMergeAsRead
             DXF* drawing;
             const DXF* built;
         };
-        const Saved drawings[] = {{"read", &source, &merged}, {"merged", &merged, &merged}, {"doubled", &doubled, &doubled}};
+        const Saved drawings[] = {
+            {"read", &source, &merged}, {"merged", &merged, &merged}, {"doubled", &doubled, &doubled}};
         for (const Saved& saved : drawings) {
             for (bool r12 : {true, false}) {
                 const std::string label = std::string(saved.what) + (r12 ? "_r12_" : "_r2000_") + name;
