@@ -80,8 +80,9 @@ void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
 // "DSTYLE" pair, up to "1002" "}": pairs of a 1070 naming a dimension
 // variable by its group code (an integer, "40" or "    40") and the value's
 // pair (1040 for reals, 1070 for integers, 1000 or 1005 for names). The
-// variables the dimension holds are taken; the others (arrow size, text
-// height and the like, which belong to the style here) are passed over.
+// variables the dimension holds are taken (the scale and length factor,
+// the text's place, format and height, the arrow size); the others belong
+// to the style here and are passed over.
 void readAcadOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
     int32_t code = kDxfNoCode;
     std::string_view value;
@@ -121,6 +122,30 @@ void readAcadOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
             case 77:
                 dim.dimTad = DxfInt(value);
                 dim.acadOverrides |= ACAD_DIMENSION::kOverrideTad;
+                break;
+            case 271:
+                dim.dimDec = DxfInt(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideDec;
+                break;
+            case 78:
+                dim.dimZin = DxfInt(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideZin;
+                break;
+            case 3:
+                SetDxfField(dim.dimPost, value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverridePost;
+                break;
+            case 45:
+                dim.dimRnd = DxfReal(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideRnd;
+                break;
+            case 140:
+                dim.dimTxt = DxfReal(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideTxt;
+                break;
+            case 41:
+                dim.dimAsz = DxfReal(value);
+                dim.acadOverrides |= ACAD_DIMENSION::kOverrideAsz;
                 break;
             default: break;
         }
@@ -170,6 +195,12 @@ void ACAD_DIMENSION::Reset() {
     dimJust = 0;
     dimFit = 3;
     dimTad = 1;
+    dimDec = 0;
+    dimZin = 0;
+    dimPost.clear();
+    dimRnd = 0.0;
+    dimTxt = 0.0;
+    dimAsz = 0.0;
     dxfPointForm = false;
     acadOverrides = 0;
     leaderLengthRead = false;
@@ -251,6 +282,30 @@ void ACAD_DIMENSION::WriteAcadOverrides(DxfWriter& out, bool r12) const {
     if (which & kOverrideTad) {
         out.Pair("1070", "77");
         out.Int("1070", dimTad);
+    }
+    if (which & kOverrideDec) {
+        out.Pair("1070", "271");
+        out.Int("1070", dimDec);
+    }
+    if (which & kOverrideZin) {
+        out.Pair("1070", "78");
+        out.Int("1070", dimZin);
+    }
+    if (which & kOverridePost) {
+        out.Pair("1070", "3");
+        out.Pair("1000", dimPost);
+    }
+    if (which & kOverrideRnd) {
+        out.Pair("1070", "45");
+        out.Real("1040", dimRnd, 6);
+    }
+    if (which & kOverrideTxt) {
+        out.Pair("1070", "140");
+        out.Real("1040", dimTxt, 6);
+    }
+    if (which & kOverrideAsz) {
+        out.Pair("1070", "41");
+        out.Real("1040", dimAsz, 6);
     }
     out.Pair("1002", "}");
 }

@@ -11,17 +11,20 @@
 // set by every writer since R13), 64 (an ordinate dimension of x) and 128
 // (the text was moved by the user). They do not change the kind.
 //
-// The style overrides (scale, length factor, justification, fit, text
-// above the line and the text position code) travel in an "RKDIMSTY" DSTYLE
-// group of extended data after the record. In the R2000 form that group
+// This program's style overrides (scale, length factor, justification,
+// fit, text above the line and the text position code) travel in an
+// "RKDIMSTY" DSTYLE group of extended data after the record. In the R2000 form that group
 // also carries a radius or diameter dimension's point on the curve (" 14",
 // a 1010 point) and direction (" 50"), which that form has no groups for.
 //
 // Other programs' records carry no such group. Their overrides of the same
-// variables come in DXF's own "ACAD" DSTYLE group (a 1070 pair naming the
-// variable's group code, then its value), and their radius and diameter
-// dimensions give their points as DXF has them: 10 the centre (radius) or
-// the point opposite 15 (diameter), 15 the point on the curve. Such a
+// variables, and of the text's format (DIMDEC, DIMZIN, DIMPOST, DIMRND),
+// height (DIMTXT) and arrow size (DIMASZ), come in DXF's own "ACAD" DSTYLE
+// group (a 1070 pair naming the variable's group code, then its value);
+// their sizes are drawn at the style's DIMSCALE unless the group overrides
+// it (DimensionScale). Their radius and diameter dimensions give their
+// points as DXF has them: 10 the centre (radius) or the point opposite 15
+// (diameter), 15 the point on the curve. Such a
 // record is read into this class's points (15 the centre, 14 the point on
 // the curve, 50 the direction from one to the other) and written back in
 // DXF's form, with its overrides in an "ACAD" group.
@@ -76,7 +79,12 @@ public:
     DxfPoint3 point16;
     double leaderLength = 100.0;        // 40
     double angle = 0.0;                 // 50, degrees (radius: the direction from point15 to point14)
-    double dimScale = 1.0;              // DSTYLE 40
+    // DSTYLE 40. This program's dimensions are drawn at this scale (their
+    // style's DIMSCALE is not used: the program sets the two apart). For
+    // another program's the style's DIMSCALE is the scale, times this (1 as
+    // read); with a DIMSCALE override (kOverrideScale) this is the scale.
+    // DimensionScale gives the scale a block is drawn at.
+    double dimScale = 1.0;
     double lengthFactor = 1.0;          // DSTYLE 144
     std::string textPosition = "TC";    // DSTYLE 1000
     int32_t dimJust = 0;                // DSTYLE 280
@@ -87,8 +95,16 @@ public:
     // DXF's form and its overrides in an "ACAD" DSTYLE group, not in an
     // RKDIMSTY one.
     bool dxfPointForm = false;
-    // The overrides of the five variables above that an "ACAD" DSTYLE
-    // group gave (kOverride... bits); written back in such a group.
+    // Another program's overrides of the style's text format and sizes
+    // (an "ACAD" DSTYLE group); they apply where acadOverrides says so.
+    int32_t dimDec = 0;                 // DIMDEC, 271
+    int32_t dimZin = 0;                 // DIMZIN, 78
+    std::string dimPost;                // DIMPOST, 3
+    double dimRnd = 0.0;                // DIMRND, 45
+    double dimTxt = 0.0;                // DIMTXT, 140
+    double dimAsz = 0.0;                // DIMASZ, 41
+    // The overrides of the variables above that an "ACAD" DSTYLE group
+    // gave (kOverride... bits); written back in such a group.
     uint32_t acadOverrides = 0;
     // Whether the record read gave a leader length (40). Another program's
     // dimension whose record left it out is written back without it.
@@ -103,6 +119,12 @@ public:
         kOverrideJust = 4,           // DIMJUST, 280
         kOverrideFit = 8,            // DIMFIT, 287
         kOverrideTad = 16,           // DIMTAD, 77
+        kOverrideDec = 32,           // DIMDEC, 271
+        kOverrideZin = 64,           // DIMZIN, 78
+        kOverridePost = 128,         // DIMPOST, 3
+        kOverrideRnd = 256,          // DIMRND, 45
+        kOverrideTxt = 512,          // DIMTXT, 140
+        kOverrideAsz = 1024,         // DIMASZ, 41
     };
 
 private:
@@ -136,6 +158,22 @@ float DistanceFromLine(float ox, float oy, float angle, float px, float py);
 // Whether p lies on the line through o with direction `angle` or left of it.
 bool IsLeftOfLine(float ox, float oy, float angle, float px, float py);
 
+// The overall scale of a dimension's block: every size of the style (text
+// height, arrow size, gap, extension lines' offset and extension) is drawn
+// this many times as large. This program's dimensions: their own dimScale.
+// Another program's: their DIMSCALE override, else the style's DIMSCALE
+// times dimScale. A DIMSCALE of 0, which DXF gives a paper-space dimension
+// to take its viewport's scale, counts as 1 (this program shows dimensions
+// at the drawing's scale); one below 0, infinite or no number counts as 1,
+// DXF's default.
+double DimensionScale(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style);
+// Makes the scale of another program's dimension that `style` governs its
+// own (a DIMSCALE override of that value) when the style's DIMSCALE is not
+// 1, and an override that counts as 1 (0, below 0) the override 1, so that
+// a scale laid on top of it (a scaled merge) is drawn, written and read
+// back whole. Nothing for this program's dimensions.
+void TakeStyleScale(ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style);
+
 class DXF;
 // Builds the block of `dim` in `drawing` by its kind; 1 when a block was
 // added, 0 otherwise (also when a coordinate of the block would be no
@@ -144,7 +182,8 @@ class DXF;
 // it, " " shows no text, any other text shows as written. The measurement
 // is written as the style says: lengths times the length factor (the
 // dimension's own, else the style's DIMLFAC), rounded to DIMRND, with
-// DIMDEC decimals (0 to 8), DIMZIN's zero suppression and DIMPOST round it,
+// DIMDEC decimals (0 to 8), DIMZIN's zero suppression and DIMPOST round it
+// (each the dimension's override of it where an "ACAD" group gave one),
 // a radius after "R"; angles in DIMAUNIT's unit. A text the user moved
 // (flag 128) stands with its middle at point11. An aligned dimension (kind
 // 1) runs along its points, a rotated one (kind 0) along `angle`.

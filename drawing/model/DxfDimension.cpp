@@ -320,6 +320,20 @@ bool arrowBlocksPresent(const DXF& drawing, const ACAD_DIMSTYLE& style) {
     return true;
 }
 
+// The style as it governs `dim`: the style's variables with the ones the
+// dimension's "ACAD" DSTYLE group overrides replaced by the dimension's.
+ACAD_DIMSTYLE withOverrides(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style) {
+    ACAD_DIMSTYLE governing = style;
+    const uint32_t which = dim.acadOverrides;
+    if (which & ACAD_DIMENSION::kOverrideDec) governing.DIMDEC = dim.dimDec;
+    if (which & ACAD_DIMENSION::kOverrideZin) governing.DIMZIN = dim.dimZin;
+    if (which & ACAD_DIMENSION::kOverridePost) governing.DIMPOST = dim.dimPost;
+    if (which & ACAD_DIMENSION::kOverrideRnd) governing.DIMRND = dim.dimRnd;
+    if (which & ACAD_DIMENSION::kOverrideTxt) governing.DIMTXT = dim.dimTxt;
+    if (which & ACAD_DIMENSION::kOverrideAsz) governing.DIMASZ = dim.dimAsz;
+    return governing;
+}
+
 // Step 4: the style lengths at the dimension's scale.
 struct DimLengths {
     float exo, exe, asz, h, g, w;
@@ -327,7 +341,7 @@ struct DimLengths {
 
 DimLengths lengthsOf(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style, const ACAD_STYLE& textStyle,
                      const std::string& shown) {
-    const float s = float(dim.dimScale);
+    const float s = float(DimensionScale(dim, style));
     DimLengths l{};
     l.exo = float(style.DIMEXO) * s;
     l.exe = float(style.DIMEXE) * s;
@@ -355,9 +369,11 @@ bool movedTextPoint(const ACAD_DIMENSION& dim, const DimLengths& len, double ang
 }  // namespace
 
 int DXF::Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim) {
-    const ACAD_DIMSTYLE* style = nullptr;
+    const ACAD_DIMSTYLE* found = nullptr;
     const ACAD_STYLE* textStyle = nullptr;
-    if (!findStyles(*this, dim, "Write_AlignedDimVirtualBlock()", &style, &textStyle)) return 0;
+    if (!findStyles(*this, dim, "Write_AlignedDimVirtualBlock()", &found, &textStyle)) return 0;
+    const ACAD_DIMSTYLE governing = withOverrides(dim, *found);
+    const ACAD_DIMSTYLE* style = &governing;
     if (!arrowBlocksPresent(*this, *style)) return 0;
 
     const Pt p13{float(dim.point13.x), float(dim.point13.y)};
@@ -406,7 +422,8 @@ int DXF::Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim) {
     start[2] = {0, 0}, end[2] = {l, 0};
     start[3] = {len.asz, len.asz / 6}, end[3] = {l - len.asz, len.asz / 6};
     start[4] = {len.asz, -len.asz / 6}, end[4] = {l - len.asz, -len.asz / 6};
-    DimensionTextPlace place = PlaceDimensionText(*style, float(dim.dimScale), dim.textPosition.c_str(), l, a, len.w);
+    const float scale = float(DimensionScale(dim, *style));
+    DimensionTextPlace place = PlaceDimensionText(*style, scale, dim.textPosition.c_str(), l, a, len.w);
     Pt textPoint{place.x, place.y};
 
     const float shift = side ? e1 + len.exo : -(e1 + len.exo);
@@ -435,9 +452,11 @@ int DXF::Write_AlignedDimVirtualBlock(const ACAD_DIMENSION& dim) {
 }
 
 int DXF::Write_RadiusDimVirtualBlock(const ACAD_DIMENSION& dim) {
-    const ACAD_DIMSTYLE* style = nullptr;
+    const ACAD_DIMSTYLE* found = nullptr;
     const ACAD_STYLE* textStyle = nullptr;
-    if (!findStyles(*this, dim, "Write_RadiusDimVirtualBlock()", &style, &textStyle)) return 0;
+    if (!findStyles(*this, dim, "Write_RadiusDimVirtualBlock()", &found, &textStyle)) return 0;
+    const ACAD_DIMSTYLE governing = withOverrides(dim, *found);
+    const ACAD_DIMSTYLE* style = &governing;
     if (!arrowBlocksPresent(*this, *style)) return 0;
     const double measured = std::hypot(dim.point14.x - dim.point15.x, dim.point14.y - dim.point15.y);
     const std::string shown = shownLengthText(dim, *style, measured, "R");
@@ -453,7 +472,8 @@ int DXF::Write_RadiusDimVirtualBlock(const ACAD_DIMENSION& dim) {
     Pt lineEnd{r, 0};
     Pt corner1{r - len.asz, len.asz / 6};
     Pt corner2{r - len.asz, -len.asz / 6};
-    DimensionTextPlace place = PlaceDimensionText(*style, float(dim.dimScale), dim.textPosition.c_str(), r, a, len.w);
+    const float scale = float(DimensionScale(dim, *style));
+    DimensionTextPlace place = PlaceDimensionText(*style, scale, dim.textPosition.c_str(), r, a, len.w);
     Pt textPoint{place.x, place.y + len.exo};
 
     auto place2d = [&](Pt p) { return moved(turned(p, t), o); };
@@ -479,9 +499,11 @@ int DXF::Write_RadiusDimVirtualBlock(const ACAD_DIMENSION& dim) {
 }
 
 int DXF::Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim) {
-    const ACAD_DIMSTYLE* style = nullptr;
+    const ACAD_DIMSTYLE* found = nullptr;
     const ACAD_STYLE* textStyle = nullptr;
-    if (!findStyles(*this, dim, "Write_AngularDimVirtualBlock()", &style, &textStyle)) return 0;
+    if (!findStyles(*this, dim, "Write_AngularDimVirtualBlock()", &found, &textStyle)) return 0;
+    const ACAD_DIMSTYLE governing = withOverrides(dim, *found);
+    const ACAD_DIMSTYLE* style = &governing;
 
     const Pt c{float(dim.point15.x), float(dim.point15.y)};
     const Pt p13{float(dim.point13.x), float(dim.point13.y)};
@@ -568,6 +590,33 @@ int DXF::Write_AngularDimVirtualBlock(const ACAD_DIMENSION& dim) {
     maker.Solid(arrow1c1, arrow1c2, arcStart, arcStart);
     maker.Solid(arrow2c1, arrow2c2, arcEnd, arcEnd);
     return maker.Finish();
+}
+
+namespace {
+
+// DIMSCALE as a scale to draw at: DXF's 0 (the scale of the viewport that
+// shows a paper-space dimension) counts as 1, since a drawing here shows its
+// dimensions at the drawing's own scale; a value the format does not allow
+// (below 0, infinite, no number) counts as 1, DXF's default, too.
+double usableScale(double scale) { return std::isfinite(scale) && scale > 0.0 ? scale : 1.0; }
+
+}  // namespace
+
+double DimensionScale(const ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style) {
+    if (!dim.dxfPointForm) return dim.dimScale;
+    if ((dim.acadOverrides & ACAD_DIMENSION::kOverrideScale) != 0) return usableScale(dim.dimScale);
+    return usableScale(style.DIMSCALE) * usableScale(dim.dimScale);
+}
+
+void TakeStyleScale(ACAD_DIMENSION& dim, const ACAD_DIMSTYLE& style) {
+    if (!dim.dxfPointForm) return;
+    if ((dim.acadOverrides & ACAD_DIMENSION::kOverrideScale) != 0) {
+        dim.dimScale = usableScale(dim.dimScale);
+        return;
+    }
+    if (usableScale(style.DIMSCALE) == 1.0) return;
+    dim.dimScale = DimensionScale(dim, style);
+    dim.acadOverrides |= ACAD_DIMENSION::kOverrideScale;
 }
 
 int BuildDimensionBlock(DXF& drawing, const ACAD_DIMENSION& dim) {

@@ -100,6 +100,14 @@ static int mergeDrawing(DXF& target, const DXF& source, const M* offset, const M
         // Merged entities look their names up in the target, never in the
         // source, which may go first.
         copy->owner = &target;
+        // Another program's dimension drawn at its style's DIMSCALE keeps
+        // that scale as its own before a scale is laid on top of it: the
+        // product is then written as its DIMSCALE override.
+        if (type == kAcadDimension && scale != nullptr) {
+            auto& dim = static_cast<ACAD_DIMENSION&>(*copy);
+            const int styleIndex = target.FindDimStyleIndexAnyCase(dim.dimStyle.c_str());
+            if (styleIndex >= 0) TakeStyleScale(dim, target.dimStyles[std::size_t(styleIndex)]);
+        }
         transformEntity(*copy, offset, rotation, scale);
         if (type == kAcadDimension) {
             auto& dim = static_cast<ACAD_DIMENSION&>(*copy);

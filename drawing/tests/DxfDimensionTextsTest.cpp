@@ -1,7 +1,9 @@
 // Dimension texts, text positions and directions as DXF means them, in the
 // blocks built for the dimensions of files another program (ezdxf) wrote
 // (make_dimension_text_files.py in the data folder writes them), for the
-// saves of such drawings read back, and for odd values.
+// saves of such drawings read back, and for odd values. Then the sizes of
+// such dimensions at their styles' scale (DIMSCALE) and with their own
+// overrides (make_dimension_scale_files.py writes those files).
 
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
@@ -536,6 +538,261 @@ TEST_F(DxfTest, DimensionsWithPointsBeyondRangeGetNoBlock) {
     // The file's own block of the dimension beyond range, as it drew it.
     EXPECT_EQ(shownIn(blockOf(merged, *dims[12])), shownIn(blockOf(source, *dimensionsOf(source)[12])));
     for (const ACAD_DIMENSION* dim : dims) EXPECT_TRUE(allFinite(blockOf(merged, *dim))) << dim->blockName;
+}
+
+// ---- Scales and overrides of other programs' dimensions ---------------------------
+
+const char* const kScaleFiles[] = {"dimension_scale_r12.dxf", "dimension_scale_r2000.dxf"};
+
+// The length of a filled arrow: from its tip to the middle of its base,
+// the shortest side of the triangle its corners make (one corner given
+// twice).
+double arrowLength(const ACAD_SOLID& solid) {
+    std::vector<DxfPoint3> corners;
+    for (const DxfPoint3& c : solid.corners) {
+        bool seen = false;
+        for (const DxfPoint3& p : corners) seen = seen || (p.x == c.x && p.y == c.y);
+        if (!seen) corners.push_back(c);
+    }
+    if (corners.size() != 3) return -1.0;
+    const auto length = [&](std::size_t i, std::size_t j) {
+        return std::hypot(corners[i].x - corners[j].x, corners[i].y - corners[j].y);
+    };
+    std::size_t tip = 0;  // the corner off the shortest side
+    if (length(0, 2) < length(1, 2) && length(0, 2) < length(0, 1)) tip = 1;
+    if (length(0, 1) < length(1, 2) && length(0, 1) < length(0, 2)) tip = 2;
+    const DxfPoint3& a = corners[(tip + 1) % 3];
+    const DxfPoint3& b = corners[(tip + 2) % 3];
+    return std::hypot((a.x + b.x) / 2 - corners[tip].x, (a.y + b.y) / 2 - corners[tip].y);
+}
+
+// What the blocks of the scale files' dimensions draw, in file order: the
+// text and its height, the arrow's length and, for the rotated ones, how far
+// the extension lines start off the measured point, how far they run beyond
+// the dimension line and how far the text stands above it. The style MM100
+// draws at DIMSCALE 100 (text and arrows 2.5, extension lines 0.625 off and
+// 1.25 beyond, gap 0.625); R12 has no group for DIMDEC, so its override
+// of 3 decimals is not in that file.
+struct ScaledDimension {
+    const char* what;
+    const char* r2000;
+    const char* r12;
+    double height, arrow, offset, beyond, gap;
+};
+const ScaledDimension kScaled[] = {
+    {"style DIMSCALE 100", "5003.3", "5003.3", 250, 250, 62.5, 125, 62.5},
+    {"DIMSCALE 50 of the dimension", "5003.3", "5003.3", 125, 125, 31.25, 62.5, 31.25},
+    {"format, text and arrows of the dimension", "5003.250 mm", "5003.25 mm", 500, 400, 62.5, 125, 62.5},
+    {"style DIMSCALE 0", "5003.3", "5003.3", 2.5, 2.5, 0.625, 1.25, 0.625},
+    {"radius", "R3000", "R3000", 250, 250, 0, 0, 0},
+    {"angular", "90%%d", "90%%d", 250, 250, 0, 0, 0},
+};
+
+// Checks the block of the scale files' dimension `i` against kScaled,
+// every size times `factor` (a scaled merge's; its texts are not checked).
+void expectScaled(const DXF& merged, const ACAD_DIMENSION& dim, std::size_t i, bool r12, double factor) {
+    const ScaledDimension& wanted = kScaled[i];
+    SCOPED_TRACE(wanted.what);
+    const ACAD_BLOCK& block = blockOf(merged, dim);
+    // A scaled merge measures the scaled lengths.
+    if (factor == 1.0) EXPECT_EQ(shownIn(block), r12 ? wanted.r12 : wanted.r2000);
+    const auto texts = entitiesOf<ACAD_TEXT>(block, kAcadText);
+    const auto solids = entitiesOf<ACAD_SOLID>(block, kAcadSolid);
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_FALSE(solids.empty());
+    const double tolerance = 1e-4 * factor * wanted.height;
+    EXPECT_NEAR(texts[0]->height, wanted.height * factor, tolerance);
+    for (const ACAD_SOLID* arrow : solids) EXPECT_NEAR(arrowLength(*arrow), wanted.arrow * factor, tolerance);
+    if (dim.Kind() != 0) return;
+
+    // A rotated dimension along x, its line below its points.
+    const auto lines = entitiesOf<ACAD_LINE>(block, kAcadLine);
+    ASSERT_EQ(lines.size(), 3u);
+    const double lineY = lines[2]->start.y;
+    EXPECT_NEAR(lines[2]->end.y, lineY, tolerance);
+    const DxfPoint3 measured[2] = {dim.point13, dim.point14};
+    for (int k = 0; k < 2; ++k) {
+        const ACAD_LINE& extension = *lines[std::size_t(k)];
+        EXPECT_NEAR(std::max(extension.start.y, extension.end.y), measured[k].y - wanted.offset * factor, tolerance);
+        EXPECT_NEAR(lineY - std::min(extension.start.y, extension.end.y), wanted.beyond * factor, tolerance);
+    }
+    EXPECT_NEAR(texts[0]->insertion.y - lineY, wanted.gap * factor, tolerance);
+    // Over the middle of the line, as wide as its height makes it.
+    EXPECT_NEAR(middleOf(*texts[0]).x, (dim.point13.x + dim.point14.x) / 2, tolerance);
+}
+
+TEST_F(DimensionTextPlaceTest, DimensionsOfOtherProgramsAreDrawnAtTheirStylesScale) {
+    for (const char* name : kScaleFiles) {
+        SCOPED_TRACE(name);
+        const bool r12 = std::string(name).find("r12") != std::string::npos;
+        DXF source, merged;
+        ASSERT_NO_FATAL_FAILURE(readAndMerge(dataFile(name), source, merged));
+        const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(merged);
+        ASSERT_EQ(dims.size(), std::size(kScaled));
+        for (std::size_t i = 0; i < dims.size(); ++i) expectScaled(merged, *dims[i], i, r12, 1.0);
+    }
+
+    // This program's dimensions are drawn at their own scale, whatever
+    // their style's DIMSCALE says.
+    DXF own;
+    ACAD_DIMSTYLE& style = oddStyle(own);
+    style.DIMSCALE = 100;
+    ASSERT_NE(own.AddDimension("ODD", 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, "", 0, 0, 0, 12.4, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0,
+                               2, 1, "TC", "0", "BYLAYER", "BYLAYER"),
+              nullptr);
+    ASSERT_EQ(own.blocks.size(), 1u);
+    EXPECT_EQ(entitiesOf<ACAD_TEXT>(*own.blocks[0], kAcadText).at(0)->height, 2 * 2.5);
+}
+
+// Expects the dimension blocks of `b` to draw what those of `a` draw: the
+// same entities, texts, text heights, directions and middles, line ends
+// and arrows.
+void expectSameBlocks(const DXF& a, const DXF& b, double tolerance) {
+    const std::vector<const ACAD_DIMENSION*> first = dimensionsOf(a);
+    const std::vector<const ACAD_DIMENSION*> second = dimensionsOf(b);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ACAD_BLOCK& x = blockOf(a, *first[i]);
+        const ACAD_BLOCK& y = blockOf(b, *second[i]);
+        ASSERT_EQ(x.entities.size(), y.entities.size());
+        for (std::size_t k = 0; k < x.entities.size(); ++k) {
+            const ACAD_ENTITY& p = *x.entities[k];
+            const ACAD_ENTITY& q = *y.entities[k];
+            ASSERT_EQ(p.GetType(), q.GetType());
+            if (p.GetType() == kAcadText) {
+                const auto& s = static_cast<const ACAD_TEXT&>(p);
+                const auto& t = static_cast<const ACAD_TEXT&>(q);
+                EXPECT_EQ(s.text, t.text);
+                EXPECT_NEAR(s.height, t.height, tolerance);
+                EXPECT_NEAR(s.rotation, t.rotation, tolerance);
+                // Their middles: a save in the other form may draw the
+                // text in a text style of another width factor (the R12
+                // form names no text style of a dimension style).
+                EXPECT_NEAR(middleOf(s).x, middleOf(t).x, tolerance);
+                EXPECT_NEAR(middleOf(s).y, middleOf(t).y, tolerance);
+            } else if (p.GetType() == kAcadLine) {
+                const auto& s = static_cast<const ACAD_LINE&>(p);
+                const auto& t = static_cast<const ACAD_LINE&>(q);
+                EXPECT_NEAR(s.start.x, t.start.x, tolerance);
+                EXPECT_NEAR(s.start.y, t.start.y, tolerance);
+                EXPECT_NEAR(s.end.x, t.end.x, tolerance);
+                EXPECT_NEAR(s.end.y, t.end.y, tolerance);
+            } else if (p.GetType() == kAcadSolid) {
+                EXPECT_NEAR(arrowLength(static_cast<const ACAD_SOLID&>(p)),
+                            arrowLength(static_cast<const ACAD_SOLID&>(q)), tolerance);
+            }
+        }
+    }
+}
+
+// The drawing saved in the form asked for and read back.
+void saveAndRead(DXF& drawing, const std::filesystem::path& path, bool r12, DXF& back) {
+    const std::string file = path.string();
+    ASSERT_EQ(r12 ? drawing.SaveDxfR12(file.c_str(), 1) : drawing.SaveDxfR2000(file.c_str()), 1);
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(file.c_str()), 1);
+}
+
+TEST_F(DimensionTextPlaceTest, ScaledDimensionsOfOtherProgramsSaveAndMergeAsRead) {
+    // Saved in either form, read back and merged again, the read drawing,
+    // the merged one and one merged at twice the size build the same
+    // blocks as before; the scaled merge's are twice as large.
+    TestFolder out;
+    std::vector<std::filesystem::path> saves;
+    for (const char* name : kScaleFiles) {
+        const bool r12File = std::string(name).find("r12") != std::string::npos;
+        DXF source, merged, doubled;
+        ASSERT_NO_FATAL_FAILURE(readAndMerge(dataFile(name), source, merged));
+        doubled.NewDxf();
+        ASSERT_EQ(doubled.MergeDrawingAt(source, 0, 0, 0, 2, 2), 1);
+        {
+            SCOPED_TRACE(std::string(name) + " merged at twice the size");
+            const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(doubled);
+            ASSERT_EQ(dims.size(), std::size(kScaled));
+            for (std::size_t i = 0; i < dims.size(); ++i) expectScaled(doubled, *dims[i], i, r12File, 2.0);
+        }
+        struct Saved {
+            const char* what;
+            DXF* drawing;
+            const DXF* built;
+        };
+        const Saved drawings[] = {
+            {"read", &source, &merged}, {"merged", &merged, &merged}, {"doubled", &doubled, &doubled}};
+        for (const Saved& saved : drawings) {
+            for (bool r12 : {true, false}) {
+                const std::string label = std::string(saved.what) + (r12 ? "_r12_" : "_r2000_") + name;
+                SCOPED_TRACE(label);
+                const std::filesystem::path path = out.path() / label;
+                DXF back, again;
+                ASSERT_NO_FATAL_FAILURE(saveAndRead(*saved.drawing, path, r12, back));
+                saves.push_back(path);
+                again.NewDxf();
+                ASSERT_EQ(again.MergeDrawing(back, nullptr, nullptr, nullptr), 1);
+                // The R12 form keeps two decimals of the points.
+                expectSameBlocks(*saved.built, again, r12 ? 0.02 : 1e-3);
+            }
+        }
+    }
+    const auto rejected = ezdxfRejected(saves, true);
+    if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
+    EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
+TEST_F(DxfTest, OddDimensionScalesGiveSaneDimensions) {
+    // The style's DIMSCALE and the second dimension's override of it set to
+    // each value. 0 (a paper-space viewport's scale) and values DXF does not
+    // allow draw at scale 1 (twice that when merged at twice the size);
+    // "nan" reads as 0; 1e300 reads as the largest single-precision number,
+    // at which no block can be built: those dimensions keep the file's
+    // blocks.
+    struct Case {
+        const char* value;
+        double height;  // of the first two dimensions' texts; 0 for the file's block
+    };
+    const Case cases[] = {{"0", 2.5}, {"-100", 2.5}, {"nan", 2.5}, {"-0", 2.5}, {"1e300", 0}};
+    for (const char* name : kScaleFiles) {
+        const std::string original = readWhole(dataFile(name));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " DIMSCALE " + c.value);
+            std::string text = replacedAfter(original, {"\nDIMSTYLE\n", "\nMM100\n"}, "\n 40\n100.0\n",
+                                             std::string("\n 40\n") + c.value + "\n");
+            text = replacedAfter(text, {"\nENTITIES\n"}, "\n1070\n40\n1040\n50.0\n",
+                                 std::string("\n1070\n40\n1040\n") + c.value + "\n");
+            TestFolder out;
+            const std::filesystem::path path = out.path() / "odd.dxf";
+            std::ofstream(path, std::ios::binary) << text;
+            DXF source, merged;
+            ASSERT_NO_FATAL_FAILURE(readAndMerge(path.string(), source, merged));
+            const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(merged);
+            ASSERT_EQ(dims.size(), std::size(kScaled));
+            for (std::size_t i = 0; i < 2; ++i) {
+                const ACAD_BLOCK& block = blockOf(merged, *dims[i]);
+                if (c.height == 0) {
+                    EXPECT_EQ(shownIn(block), shownIn(blockOf(source, *dimensionsOf(source)[i])));
+                    continue;
+                }
+                EXPECT_EQ(shownIn(block), "5003.3");
+                EXPECT_EQ(entitiesOf<ACAD_TEXT>(block, kAcadText).at(0)->height, c.height);
+            }
+            // The style MM0 draws at scale 1 whatever MM100 says.
+            EXPECT_EQ(entitiesOf<ACAD_TEXT>(blockOf(merged, *dims[3]), kAcadText).at(0)->height, 2.5);
+            for (const ACAD_DIMENSION* dim : dims) EXPECT_TRUE(allFinite(blockOf(merged, *dim))) << dim->blockName;
+            if (c.height == 0) continue;
+
+            // Merged at twice the size: twice as high.
+            DXF doubled;
+            doubled.NewDxf();
+            ASSERT_EQ(doubled.MergeDrawingAt(source, 0, 0, 0, 2, 2), 1);
+            const std::vector<const ACAD_DIMENSION*> doubledDims = dimensionsOf(doubled);
+            ASSERT_EQ(doubledDims.size(), std::size(kScaled));
+            for (std::size_t i : {0u, 1u, 3u}) {
+                SCOPED_TRACE(kScaled[i].what);
+                const ACAD_BLOCK& block = blockOf(doubled, *doubledDims[i]);
+                EXPECT_EQ(entitiesOf<ACAD_TEXT>(block, kAcadText).at(0)->height, 2 * 2.5);
+            }
+        }
+    }
 }
 
 }  // namespace dimension_texts

@@ -472,8 +472,10 @@ TEST_F(DxfTest, MergedRadiusDimensionsOfOtherProgramsAreBuiltAboutTheirCentre) {
     // Merged into a new drawing, as it is and turned by 90 degrees about
     // the origin and moved by (10, 0): each radius dimension's block is
     // built from its centre to its point on the circle, its arrow and text
-    // of the style's sizes times the scale its overrides give (2 for the
-    // first); the diameter, which has no builder, keeps the file's block.
+    // of the style's sizes times the scale its overrides give (the first
+    // overrides the scale with 2, the arrow size with 1.5 and the text
+    // height with 3); the diameter, which has no builder, keeps the file's
+    // block.
     struct Case {
         double dx, angle;
     };
@@ -526,13 +528,15 @@ TEST_F(DxfTest, MergedRadiusDimensionsOfOtherProgramsAreBuiltAboutTheirCentre) {
                 // The arrow's tip is on the circle, its base one arrow
                 // length nearer the centre.
                 const double scale = i == 0 ? 2.0 : 1.0;
+                const double arrowSize = i == 0 ? 1.5 : standard.DIMASZ;
+                const double textHeight = i == 0 ? 3.0 : standard.DIMTXT;
                 const auto& arrow = static_cast<const ACAD_SOLID&>(*block->entities[2]);
                 expectPoint(arrow.corners[0], placed(wanted.onCurve), 1e-4, "arrow tip");
                 const double baseX = (arrow.corners[1].x + arrow.corners[2].x) / 2;
                 const double baseY = (arrow.corners[1].y + arrow.corners[2].y) / 2;
-                EXPECT_NEAR(std::hypot(baseX - arrow.corners[0].x, baseY - arrow.corners[0].y),
-                            standard.DIMASZ * scale, 1e-4);
-                EXPECT_NEAR(static_cast<const ACAD_TEXT&>(*block->entities[1]).height, standard.DIMTXT * scale, 1e-5);
+                EXPECT_NEAR(std::hypot(baseX - arrow.corners[0].x, baseY - arrow.corners[0].y), arrowSize * scale,
+                            1e-4);
+                EXPECT_NEAR(static_cast<const ACAD_TEXT&>(*block->entities[1]).height, textHeight * scale, 1e-5);
             }
         }
     }
@@ -599,14 +603,11 @@ TEST_F(DxfTest, RadiusDimensionsAndOverridesOfOtherProgramsSaveAsRead) {
     ASSERT_TRUE(saved.has_value());
     ASSERT_EQ(original->size(), saves.size() * std::size(kRadial));
     // What ezdxf reads of the saves is what it reads of the files, apart
-    // from DXF's variables that are the style's here (DIMASZ, DIMTXT) and
-    // DIMJUST, which R12 has no group for.
+    // from DIMJUST in the R12 form, which has no group for it.
     auto held = [](std::string line, bool r12) {
-        for (const char* dropped : {" dimasz=1.50", " dimtxt=3.00", " dimjust=2"}) {
-            if (!r12 && std::string(dropped) == " dimjust=2") continue;
-            const std::size_t at = line.find(dropped);
-            if (at != std::string::npos) line.erase(at, std::string(dropped).size());
-        }
+        const std::string dropped = " dimjust=2";
+        const std::size_t at = line.find(dropped);
+        if (r12 && at != std::string::npos) line.erase(at, dropped.size());
         return line;
     };
     ASSERT_EQ(saved->size(), original->size());
@@ -637,7 +638,10 @@ TEST_F(DxfTest, DimensionOverrideGroupsOfOtherProgramsAreReadSafely) {
         {"every held variable", Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "    40", "1040", "3.5",
                                        "1070", "144", "1040", "0.25", "1070", "280", "1070", "1", "1070", "77", "1070",
                                        "0", "1070", "41", "1040", "9", "1070", "3", "1000", "mm", "1002", "}"}),
-         3.5, 0.25, 1, 0, D::kOverrideScale | D::kOverrideLengthFactor | D::kOverrideJust | D::kOverrideTad, true},
+         3.5, 0.25, 1, 0,
+         D::kOverrideScale | D::kOverrideLengthFactor | D::kOverrideJust | D::kOverrideTad | D::kOverrideAsz |
+             D::kOverridePost,
+         true},
         {"cut short by the record's end", Lines({"1001", "ACAD", "1000", "DSTYLE", "1002", "{", "1070", "40", "1040",
                                                  "1.5", "1070", "77"}),
          1.5, 1.0, 0, 1, D::kOverrideScale, true},
@@ -665,6 +669,10 @@ TEST_F(DxfTest, DimensionOverrideGroupsOfOtherProgramsAreReadSafely) {
         EXPECT_EQ(dim.dimFit, 3);
         EXPECT_EQ(dim.acadOverrides, c.overrides);
         EXPECT_EQ(dim.dxfPointForm, c.dxfForm);
+        if (c.overrides & D::kOverrideAsz) {
+            EXPECT_EQ(dim.dimAsz, 9.0);
+            EXPECT_EQ(dim.dimPost, "mm");
+        }
         // Another program's form: 10 the centre, 15 on the circle.
         expectPoint(dim.point15, c.dxfForm ? DxfPoint3{1, 2, 0} : DxfPoint3{4, 6, 0}, 0, "15");
         expectPoint(dim.point14, c.dxfForm ? DxfPoint3{4, 6, 0} : DxfPoint3{}, 0, "14");
@@ -684,6 +692,9 @@ TEST_F(DxfTest, DimensionOverrideGroupsOfOtherProgramsAreReadSafely) {
         EXPECT_EQ(back.dimJust, c.just);
         EXPECT_EQ(back.dimTad, c.tad);
         EXPECT_EQ(back.dxfPointForm, c.dxfForm);
+        EXPECT_EQ(back.acadOverrides, dim.acadOverrides);
+        EXPECT_EQ(back.dimAsz, dim.dimAsz);
+        EXPECT_EQ(back.dimPost, dim.dimPost);
         expectPoint(back.point15, dim.point15, 0, "15 again");
         expectPoint(back.point14, c.dxfForm ? dim.point14 : DxfPoint3{}, 0, "14 again");
     }
