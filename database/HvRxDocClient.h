@@ -35,7 +35,9 @@ public:
 
     // The wake event the worker waits on, or null before the worker starts.
     platform::Event* wakeEvent() const { return mWakeEvent.load(); }
-    void setWakeEvent(platform::Event* event) { mWakeEvent.store(event); }
+    // The client sets it as its worker starts and clears it before the event
+    // goes; a hold that outlives the client then wakes nothing.
+    void setWakeEvent(platform::Event* event);
     bool stopRequested() const { return mStop.load(); }
     void requestStop() { mStop.store(true); }
     // Whether the worker may draw (no scene update holds it back).
@@ -149,6 +151,9 @@ public:
     bool workerRunning() const { return mWorkerThread.joinable(); }
     // The record shared with the worker (its flags).
     HvRxDocWorkerRecord* workerRecord() { return mWorkerRecord.get(); }
+    // The same record, for a holder that may outlive the client (a
+    // scene-change hold in force while the document closes).
+    std::shared_ptr<HvRxDocWorkerRecord> sharedWorkerRecord() const { return mWorkerRecord; }
 
 private:
     HvRxIdSet mSelection;
@@ -163,7 +168,7 @@ private:
     int32_t mTimerId = -1;
     // The service the timer was started on: it is stopped there.
     std::shared_ptr<platform::ThreadTimerService> mTimerService;
-    std::unique_ptr<HvRxDocWorkerRecord> mWorkerRecord;
+    std::shared_ptr<HvRxDocWorkerRecord> mWorkerRecord;
     std::unique_ptr<platform::Event> mWakeEvent;
     // Makes a stop request and a clearing of the wake event (which any
     // worker may do) one after the other, so the stop's wake-up is never lost.
@@ -227,8 +232,12 @@ public:
     bool holds() const { return mRecord != nullptr; }
 
 private:
-    HvRxDocWorkerRecord* mRecord = nullptr;
+    // Kept while the scope lives: the document may close before it ends
+    // (a window message handled inside it), and its end then lets go of a
+    // record that no worker reads any more and resumes no device.
+    std::shared_ptr<HvRxDocWorkerRecord> mRecord;
     RkGsDevice* mDevice = nullptr;
+    std::weak_ptr<const void> mDeviceLifetime;
 };
 
 extern "C" {

@@ -92,6 +92,13 @@ HvDbDatabase* resolveDatabase(HvDbDatabase* db) {
 
 }  // namespace
 
+void HvRxDocWorkerRecord::setWakeEvent(platform::Event* event) {
+    // Under the flag mutex: the last hold's release sets the event it reads
+    // there, and a client clearing it may delete the event right after.
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    mWakeEvent.store(event);
+}
+
 bool HvRxDocWorkerRecord::drawingAllowed() const {
     std::lock_guard<std::mutex> lock(mFlagMutex);
     return mDrawingHolds == 0;
@@ -235,19 +242,24 @@ HvSceneChangeScope::HvSceneChangeScope() {
     if (HvFrameDrawingScope::active()) return;
     HvRxDocClient* client = hvCurrentDocClient();
     if (!client) return;
-    mRecord = client->workerRecord();
+    mRecord = client->sharedWorkerRecord();
     mRecord->waitIdleAndHoldDrawing();
     // Only the outermost scope stops the rendering threads: stopping them
     // again inside would find none running, and the views would forget that
     // the outer scope is to start theirs again.
     if (tSceneChangeDepth++ == 0) {
         mDevice = hvCurrentGsDevice();
-        if (mDevice) mDevice->stopRendering();
+        if (mDevice) {
+            mDeviceLifetime = mDevice->lifetime();
+            mDevice->stopRendering();
+        }
     }
 }
 
 HvSceneChangeScope::~HvSceneChangeScope() {
-    if (mDevice) mDevice->resumeRendering();
+    // A device deleted meanwhile (its document closed) took its views and
+    // their suspensions with it.
+    if (mDevice && !mDeviceLifetime.expired()) mDevice->resumeRendering();
     if (!mRecord) return;
     --tSceneChangeDepth;
     mRecord->releaseDrawing();

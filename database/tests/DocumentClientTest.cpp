@@ -273,6 +273,46 @@ TEST_F(DocumentClientTest, ARedrawAskedForDuringAHoldIsDrawnWhenTheLastHoldEnds)
     EXPECT_EQ(world().updates, frames + 1) << "one frame for the redraw";
 }
 
+// The document closes while a scene-change hold of its drawing is in force
+// (a window message handled inside the hold closed it): its device and its
+// client are gone when the hold ends, which touches neither, and the next
+// document draws and is held as any other.
+TEST_F(DocumentClientTest, AHoldThatOutlivesItsDocumentTouchesNothingOfItWhenItEnds) {
+    HvApDocument* closing = newDocument();
+    ASSERT_TRUE(waitIdle());
+    const std::wstring closedDevice = deviceOf(closing)->name;
+    {
+        HvSceneChangeScope held;
+        ASSERT_TRUE(held.holds());
+        {
+            // A nested hold ends after the close as well.
+            HvSceneChangeScope inner;
+            ASSERT_EQ(manager()->closeDocument(manager()->curDocument()), Vand::eOk);
+            ASSERT_EQ(client(), nullptr);
+        }
+        world().take();
+    }
+    EXPECT_TRUE(world().matching(closedDevice).empty()) << "the hold's end reached the deleted device";
+
+    HvApDocument* next = newDocument();
+    ASSERT_TRUE(waitIdle());
+    const std::wstring device = deviceOf(next)->name;
+    const int frames = world().updates;
+    world().take();
+    {
+        HvSceneChangeScope held;
+        ASSERT_TRUE(held.holds());
+        client()->wake();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(world().updates, frames) << "a frame was drawn during the hold";
+    }
+    EXPECT_TRUE(world().waitFor([&] { return world().updates > frames; }, 5000));
+    const std::vector<std::wstring> calls = world().matching(device);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], device + L" stopRendering");
+    EXPECT_EQ(calls[1], device + L" resumeRendering");
+}
+
 TEST_F(DocumentClientTest, DocumentLockedForWritingIsNotDrawn) {
     auto* document = HvApImpDocument::cast(newDocument());
     ASSERT_TRUE(waitIdle());

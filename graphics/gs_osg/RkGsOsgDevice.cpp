@@ -122,7 +122,12 @@ bool RkGsOsgDevice::addView(RkGsView* view) {
 bool RkGsOsgDevice::eraseView(RkGsView* view) {
     const int32_t index = view ? mViews.find(view) : -1;
     if (index < 0) return false;
-    if (auto* osgView = dynamic_cast<RkGsOsgView*>(view)) osgView->detachFromCompositeViewer();
+    if (auto* osgView = dynamic_cast<RkGsOsgView*>(view)) {
+        osgView->detachFromCompositeViewer();
+        // The device's resumes no longer reach the view: the suspensions it
+        // began end here, or the view would stay suspended for good.
+        osgView->endSuspensions();
+    }
     mViews.removeAt(index);
     return true;
 }

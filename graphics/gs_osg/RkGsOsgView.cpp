@@ -608,6 +608,13 @@ int RkGsOsgView::resumeRendering() {
     return startThreadLocked();
 }
 
+void RkGsOsgView::endSuspensions() {
+    stopThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    mSuspensions = 0;
+    mThreadWasRunning = false;
+}
+
 void RkGsOsgView::stopRenderingForFrame() {
     const bool ran = stopThread();
     std::lock_guard<std::mutex> lock(mThreadMutex);

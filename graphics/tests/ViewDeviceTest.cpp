@@ -177,6 +177,33 @@ TEST_F(ViewDeviceTest, SuspensionsNestAndTheLastEndStartsTheThreadAgain) {
     }
 }
 
+// A view erased from its device while the device's rendering is suspended
+// (its document or window closed during a scene change) leaves the
+// suspension behind: the device's resume does not start its thread, and the
+// view, taken again (during the suspension or after it), draws continuously
+// when asked to instead of staying suspended for good.
+TEST_F(ViewDeviceTest, AViewErasedDuringASuspensionLeavesItBehind) {
+    for (bool takenBackInside : {false, true}) {
+        SCOPED_TRACE(takenBackInside ? "taken again during the suspension" : "taken again after it");
+        ASSERT_TRUE(mDevice->addView(mView.get()));
+        mView->startRendering();
+        ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+        EXPECT_EQ(mDevice->stopRendering(), 0);
+        EXPECT_FALSE(mView->hasRenderingThread());
+        ASSERT_TRUE(mDevice->eraseView(mView.get()));
+        EXPECT_FALSE(mView->threadWasRunning()) << "the erased view still owes its suspension a restart";
+        if (takenBackInside) ASSERT_TRUE(mDevice->addView(mView.get()));
+        mDevice->resumeRendering();
+        EXPECT_FALSE(mView->hasRenderingThread()) << "the resume started a thread the view no longer owed";
+        if (!takenBackInside) ASSERT_TRUE(mDevice->addView(mView.get()));
+        mView->startRendering();
+        EXPECT_TRUE(mView->hasRenderingThread()) << "the view stayed suspended";
+        EXPECT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+        mView->update();
+        ASSERT_TRUE(mDevice->eraseView(mView.get()));
+    }
+}
+
 // A single frame ends continuous drawing, and a suspension begun after it
 // does not start the thread again when it ends.
 TEST_F(ViewDeviceTest, ASuspensionAfterASingleFrameLeavesTheThreadEnded) {
