@@ -59,8 +59,19 @@ public:
     void waitIdleAndHoldDrawing();
     // The scene update: drawing is allowed again (once every hold is
     // released). The last release wakes the worker for a frame that it was
-    // refused meanwhile: the redraw asked for then is drawn now.
-    void releaseDrawing();
+    // refused meanwhile: the redraw asked for then is drawn now, when
+    // `documentCurrent` says that this record's document is the current one.
+    // Otherwise the frame stays owed to it (a worker would draw the current
+    // document instead) until it is current again (wakeForOwedFrame).
+    void releaseDrawing(bool documentCurrent = true);
+    // The document became current: a frame owed to it is drawn now, unless a
+    // hold is in force (its last release draws it then). Answers whether the
+    // worker was woken.
+    bool wakeForOwedFrame();
+    // The worker of this record drew another document (the current one) or
+    // none: the wake-ups asked for so far of this record are not drawn, and
+    // a frame stays owed to its document until it is current again.
+    void oweWakeUps();
 
     // The wake-ups asked for so far (wake() counts them before it sets the event).
     void noteWakeUp();
@@ -73,6 +84,9 @@ public:
     bool redrawPending() const;
 
 private:
+    // Wakes the worker for the owed frame, mFlagMutex held; false without an event.
+    bool wakeForOwedFrameLocked();
+
     std::atomic<platform::Event*> mWakeEvent{nullptr};
     std::atomic<bool> mStop{false};
     std::atomic<bool> mIdle{true};
