@@ -595,7 +595,8 @@ int RkGsOsgView::suspendRendering() {
         }
         // Messages that came while the thread drew are handled before the
         // scene changes; one that asks for continuous drawing again leaves
-        // the thread to the resume.
+        // the thread to the resume. One may close the document and delete
+        // this view: nothing of it is touched after.
         platform::pumpMessages();
     }
     return ran ? 1 : 0;
