@@ -3,6 +3,7 @@
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApImpDocument.h"
 #include "database/HvRxClient.h"
+#include "database/HvRxDocClient.h"
 #include "database/RkGsClient.h"
 #include "platform/os/Prompt.h"
 
@@ -45,6 +46,11 @@ Vand::ErrorStatus HvApDocImpManager::setDefaultFormatForSave(HvApDocument::SaveF
 Vand::ErrorStatus HvApDocImpManager::setCurDocument(HvApDocument* document, HvAp::DocLockMode, bool) {
     mCurrent = document;
     dbHostApplicationServices()->setWorkingDatabase(document ? document->database() : nullptr);
+    // A redraw asked for of the document while it was in the background (a
+    // worker draws only the current one) is drawn now that it shows.
+    const HvApImpDocument* own = document ? HvApImpDocument::cast(document) : nullptr;
+    if (HvRxDocClient* client = own ? getHvRxClient()->docClientOf(own) : nullptr)
+        client->workerRecord()->wakeForOwedFrame();
     return Vand::eOk;
 }
 

@@ -5,12 +5,15 @@
 #include "database/HvRxClient.h"
 #include "database/KtWideCopy.h"
 
-HvRxDocClient::HvRxDocClient() : mWorkerRecord(std::make_unique<HvRxDocWorkerRecord>()) {}
+HvRxDocClient::HvRxDocClient() : mWorkerRecord(std::make_shared<HvRxDocWorkerRecord>()) {}
 
 HvRxDocClient::~HvRxDocClient() {
     // No timer fires for a client that is gone, and no worker outlives it.
     stopTimer();
     stopWorker();
+    // A scene-change hold still in force keeps the record: its end must not
+    // set the event that goes with this client.
+    mWorkerRecord->setWakeEvent(nullptr);
 }
 
 void HvRxDocClient::setPoint(double x, double y, double z) {

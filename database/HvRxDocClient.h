@@ -35,7 +35,9 @@ public:
 
     // The wake event the worker waits on, or null before the worker starts.
     platform::Event* wakeEvent() const { return mWakeEvent.load(); }
-    void setWakeEvent(platform::Event* event) { mWakeEvent.store(event); }
+    // The client sets it as its worker starts and clears it before the event
+    // goes; a hold that outlives the client then wakes nothing.
+    void setWakeEvent(platform::Event* event);
     bool stopRequested() const { return mStop.load(); }
     void requestStop() { mStop.store(true); }
     // Whether the worker may draw (no scene update holds it back).
@@ -57,8 +59,19 @@ public:
     void waitIdleAndHoldDrawing();
     // The scene update: drawing is allowed again (once every hold is
     // released). The last release wakes the worker for a frame that it was
-    // refused meanwhile: the redraw asked for then is drawn now.
-    void releaseDrawing();
+    // refused meanwhile: the redraw asked for then is drawn now, when
+    // `documentCurrent` says that this record's document is the current one.
+    // Otherwise the frame stays owed to it (a worker would draw the current
+    // document instead) until it is current again (wakeForOwedFrame).
+    void releaseDrawing(bool documentCurrent = true);
+    // The document became current: a frame owed to it is drawn now, unless a
+    // hold is in force (its last release draws it then). Answers whether the
+    // worker was woken.
+    bool wakeForOwedFrame();
+    // The worker of this record drew another document (the current one) or
+    // none: the wake-ups asked for so far of this record are not drawn, and
+    // a frame stays owed to its document until it is current again.
+    void oweWakeUps();
 
     // The wake-ups asked for so far (wake() counts them before it sets the event).
     void noteWakeUp();
@@ -71,6 +84,9 @@ public:
     bool redrawPending() const;
 
 private:
+    // Wakes the worker for the owed frame, mFlagMutex held; false without an event.
+    bool wakeForOwedFrameLocked();
+
     std::atomic<platform::Event*> mWakeEvent{nullptr};
     std::atomic<bool> mStop{false};
     std::atomic<bool> mIdle{true};
@@ -149,6 +165,9 @@ public:
     bool workerRunning() const { return mWorkerThread.joinable(); }
     // The record shared with the worker (its flags).
     HvRxDocWorkerRecord* workerRecord() { return mWorkerRecord.get(); }
+    // The same record, for a holder that may outlive the client (a
+    // scene-change hold in force while the document closes).
+    std::shared_ptr<HvRxDocWorkerRecord> sharedWorkerRecord() const { return mWorkerRecord; }
 
 private:
     HvRxIdSet mSelection;
@@ -163,7 +182,7 @@ private:
     int32_t mTimerId = -1;
     // The service the timer was started on: it is stopped there.
     std::shared_ptr<platform::ThreadTimerService> mTimerService;
-    std::unique_ptr<HvRxDocWorkerRecord> mWorkerRecord;
+    std::shared_ptr<HvRxDocWorkerRecord> mWorkerRecord;
     std::unique_ptr<platform::Event> mWakeEvent;
     // Makes a stop request and a clearing of the wake event (which any
     // worker may do) one after the other, so the stop's wake-up is never lost.
@@ -227,8 +246,12 @@ public:
     bool holds() const { return mRecord != nullptr; }
 
 private:
-    HvRxDocWorkerRecord* mRecord = nullptr;
+    // Kept while the scope lives: the document may close before it ends
+    // (a window message handled inside it), and its end then lets go of a
+    // record that no worker reads any more and resumes no device.
+    std::shared_ptr<HvRxDocWorkerRecord> mRecord;
     RkGsDevice* mDevice = nullptr;
+    std::weak_ptr<const void> mDeviceLifetime;
 };
 
 extern "C" {

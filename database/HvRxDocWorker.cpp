@@ -36,15 +36,23 @@ HvRxDocClient* currentClientWhileFrameHeld(const HvApImpDocument** document) {
 // drawing back. Any document's worker draws the current document, so the
 // frame is marked on the record of the document drawn, the one a scene
 // change on the current document holds back. Answers false when the worker
-// is to end.
-bool drawOnWake() {
+// is to end. `own` is the record of the worker's own document: when that is
+// not the document drawn, the redraws asked for of it stay owed to it.
+bool drawOnWake(HvRxDocWorkerRecord* own) {
     std::lock_guard<std::mutex> frame(hvDocFrameMutex());
     const HvApImpDocument* document = nullptr;
     // No current document, or one whose client is already gone: nothing to draw.
     HvRxDocClient* drawn = currentClientWhileFrameHeld(&document);
-    if (!drawn) return true;
+    if (!drawn) {
+        own->oweWakeUps();
+        return true;
+    }
     // The client cannot go while the frame mutex is held.
     HvRxDocWorkerRecord* record = drawn->workerRecord();
+    // Woken for a document in the background: the current one is drawn, as
+    // any wake-up draws it, and the background one's redraw waits for it to
+    // be current again, when it is its picture that shows.
+    if (record != own) own->oweWakeUps();
     // A document locked for writing is not drawn: the redraws asked for so
     // far are dropped, not kept waiting.
     if (document->myLockMode() == HvAp::kWrite) {
@@ -72,7 +80,7 @@ void runWorker(HvRxDocWorkerRecord* record) {
     for (;;) {
         if (!wakeEvent->wait()) return;
         if (record->stopRequested()) return;
-        if (!drawOnWake()) return;
+        if (!drawOnWake(record)) return;
     }
 }
 
@@ -91,6 +99,13 @@ HvDbDatabase* resolveDatabase(HvDbDatabase* db) {
 }
 
 }  // namespace
+
+void HvRxDocWorkerRecord::setWakeEvent(platform::Event* event) {
+    // Under the flag mutex: the last hold's release sets the event it reads
+    // there, and a client clearing it may delete the event right after.
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    mWakeEvent.store(event);
+}
 
 bool HvRxDocWorkerRecord::drawingAllowed() const {
     std::lock_guard<std::mutex> lock(mFlagMutex);
@@ -148,15 +163,35 @@ void HvRxDocWorkerRecord::waitIdleAndHoldDrawing() {
     while (!holdDrawingWhenIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void HvRxDocWorkerRecord::releaseDrawing() {
+void HvRxDocWorkerRecord::releaseDrawing(bool documentCurrent) {
     std::lock_guard<std::mutex> lock(mFlagMutex);
     if (mDrawingHolds > 0) --mDrawingHolds;
-    if (mDrawingHolds != 0 || !mFrameOwed) return;
+    // In the background the frame stays owed: woken now, the worker would
+    // draw the current document for nothing and this one's redraw were lost.
+    if (mDrawingHolds != 0 || !mFrameOwed || !documentCurrent) return;
+    wakeForOwedFrameLocked();
+}
+
+bool HvRxDocWorkerRecord::wakeForOwedFrame() {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (mDrawingHolds != 0 || !mFrameOwed) return false;
+    return wakeForOwedFrameLocked();
+}
+
+bool HvRxDocWorkerRecord::wakeForOwedFrameLocked() {
     platform::Event* event = mWakeEvent.load();
-    if (!event) return;
+    if (!event) return false;
     mFrameOwed = false;
     ++mWakeUpsAsked;
     event->set();
+    return true;
+}
+
+void HvRxDocWorkerRecord::oweWakeUps() {
+    std::lock_guard<std::mutex> lock(mFlagMutex);
+    if (mWakeUpsServed >= mWakeUpsAsked) return;
+    mWakeUpsServed = mWakeUpsAsked;
+    mFrameOwed = true;
 }
 
 bool HvRxDocClient::startTimer(uint32_t periodMs) {
@@ -235,22 +270,30 @@ HvSceneChangeScope::HvSceneChangeScope() {
     if (HvFrameDrawingScope::active()) return;
     HvRxDocClient* client = hvCurrentDocClient();
     if (!client) return;
-    mRecord = client->workerRecord();
+    mRecord = client->sharedWorkerRecord();
     mRecord->waitIdleAndHoldDrawing();
     // Only the outermost scope stops the rendering threads: stopping them
     // again inside would find none running, and the views would forget that
     // the outer scope is to start theirs again.
     if (tSceneChangeDepth++ == 0) {
         mDevice = hvCurrentGsDevice();
-        if (mDevice) mDevice->stopRendering();
+        if (mDevice) {
+            mDeviceLifetime = mDevice->lifetime();
+            mDevice->stopRendering();
+        }
     }
 }
 
 HvSceneChangeScope::~HvSceneChangeScope() {
-    if (mDevice) mDevice->resumeRendering();
+    // A device deleted meanwhile (its document closed) took its views and
+    // their suspensions with it.
+    if (mDevice && !mDeviceLifetime.expired()) mDevice->resumeRendering();
     if (!mRecord) return;
     --tSceneChangeDepth;
-    mRecord->releaseDrawing();
+    // The current document may have changed during the hold (a preview
+    // document took over, or the document closed).
+    HvRxDocClient* current = hvCurrentDocClient();
+    mRecord->releaseDrawing(current && current->workerRecord() == mRecord.get());
 }
 
 void HvUpdateElementEffect(HvDbDatabase* db) {

@@ -2,6 +2,8 @@
 
 #include "database/MurovantexExport.h"
 
+#include <memory>
+
 class RkGsView;
 
 // A drawing surface (a window or off screen) with up to four views side by
@@ -15,7 +17,14 @@ class RkGsView;
 //   restartRenderThreads    resumeRendering
 class MUROVANTEX_API RkGsDevice {
 public:
+    RkGsDevice() = default;
     virtual ~RkGsDevice() = default;
+    RkGsDevice(const RkGsDevice&) = delete;
+    RkGsDevice& operator=(const RkGsDevice&) = delete;
+    // Expires when the device is deleted: a caller that began a suspension
+    // and may outlive the device (its document closed meanwhile) ends it only
+    // while the device is still there.
+    std::weak_ptr<const void> lifetime() const { return mLifetime; }
     // Draws one frame of all views; a view's rendering thread is stopped
     // first and stays stopped (resumeRendering, or the view's own
     // startRendering, starts it again).
@@ -32,4 +41,7 @@ public:
     // Ends a suspension; when it was the last, restarts the rendering
     // threads of the views that had one as the first began.
     virtual int resumeRendering() = 0;
+
+private:
+    std::shared_ptr<const int> mLifetime = std::make_shared<const int>(0);
 };

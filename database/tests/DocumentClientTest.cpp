@@ -273,6 +273,115 @@ TEST_F(DocumentClientTest, ARedrawAskedForDuringAHoldIsDrawnWhenTheLastHoldEnds)
     EXPECT_EQ(world().updates, frames + 1) << "one frame for the redraw";
 }
 
+// The document closes while a scene-change hold of its drawing is in force
+// (a window message handled inside the hold closed it): its device and its
+// client are gone when the hold ends, which touches neither, and the next
+// document draws and is held as any other.
+TEST_F(DocumentClientTest, AHoldThatOutlivesItsDocumentTouchesNothingOfItWhenItEnds) {
+    HvApDocument* closing = newDocument();
+    ASSERT_TRUE(waitIdle());
+    const std::wstring closedDevice = deviceOf(closing)->name;
+    {
+        HvSceneChangeScope held;
+        ASSERT_TRUE(held.holds());
+        {
+            // A nested hold ends after the close as well.
+            HvSceneChangeScope inner;
+            ASSERT_EQ(manager()->closeDocument(manager()->curDocument()), Vand::eOk);
+            ASSERT_EQ(client(), nullptr);
+        }
+        world().take();
+    }
+    EXPECT_TRUE(world().matching(closedDevice).empty()) << "the hold's end reached the deleted device";
+
+    HvApDocument* next = newDocument();
+    ASSERT_TRUE(waitIdle());
+    const std::wstring device = deviceOf(next)->name;
+    const int frames = world().updates;
+    world().take();
+    {
+        HvSceneChangeScope held;
+        ASSERT_TRUE(held.holds());
+        client()->wake();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(world().updates, frames) << "a frame was drawn during the hold";
+    }
+    EXPECT_TRUE(world().waitFor([&] { return world().updates > frames; }, 5000));
+    const std::vector<std::wstring> calls = world().matching(device);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], device + L" stopRendering");
+    EXPECT_EQ(calls[1], device + L" resumeRendering");
+}
+
+// Two documents: a redraw asked for of one is not drawn before the other is
+// current (the user turned to it, or a preview document took over). It stays
+// owed to its own document, whose picture it is, and is drawn once that is
+// current again. Refused under a hold that ends after the change, it draws
+// the current document for nothing neither; its worker woken after the
+// change draws the current one, as any wake-up does.
+TEST_F(DocumentClientTest, ARedrawOwedToABackgroundDocumentIsDrawnWhenItIsCurrentAgain) {
+    struct Case {
+        const char* what;
+        bool underAHold;
+        bool currentDrawn;
+    };
+    const Case cases[] = {
+        {"refused under a hold that ends after the change", true, false},
+        {"its worker woken after the change", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HvApDocument* first = newDocument();
+        HvRxDocClient* firstClient = client();
+        HvApDocument* second = newDocument();
+        HvRxDocClient* secondClient = client();
+        ASSERT_TRUE(world().waitFor([&] {
+            return !firstClient->redrawPending() && !secondClient->redrawPending() &&
+                   firstClient->workerRecord()->isIdle() && secondClient->workerRecord()->isIdle();
+        }));
+        const std::wstring firstDevice = deviceOf(first)->name;
+        const std::wstring secondDevice = deviceOf(second)->name;
+        platform::Event* wakeEvent = secondClient->workerRecord()->wakeEvent();
+        world().take();
+        if (c.underAHold) {
+            HvSceneChangeScope held;
+            ASSERT_TRUE(held.holds());
+            secondClient->wake();
+            // The worker takes the wake-up and is refused the frame.
+            ASSERT_TRUE(world().waitFor([&] { return !wakeEvent->isSet(); }));
+            std::this_thread::sleep_for(50ms);
+            ASSERT_EQ(manager()->setCurDocument(first), Vand::eOk);
+        } else {
+            ASSERT_EQ(manager()->setCurDocument(first), Vand::eOk);
+            secondClient->wake();
+            ASSERT_TRUE(world().waitFor([&] { return !wakeEvent->isSet(); }));
+        }
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(world().waitFor(
+            [&] { return firstClient->workerRecord()->isIdle() && secondClient->workerRecord()->isIdle(); }));
+        EXPECT_EQ(world().matching(firstDevice + L" update").size(), c.currentDrawn ? 1u : 0u);
+        EXPECT_TRUE(world().matching(secondDevice + L" update").empty());
+        EXPECT_FALSE(firstClient->redrawPending());
+        EXPECT_TRUE(secondClient->redrawPending()) << "the owed redraw was forgotten";
+
+        world().take();
+        ASSERT_EQ(manager()->setCurDocument(second), Vand::eOk);
+        EXPECT_TRUE(world().waitFor([&] { return !world().matching(secondDevice + L" update").empty(); }, 5000))
+            << "the owed redraw was not drawn when its document was current again";
+        EXPECT_TRUE(world().waitFor([&] { return !secondClient->redrawPending(); }, 5000));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(world().matching(secondDevice + L" update").size(), 1u);
+        EXPECT_TRUE(world().matching(firstDevice + L" update").empty());
+        // Current again without anything owed: nothing is drawn.
+        world().take();
+        ASSERT_EQ(manager()->setCurDocument(first), Vand::eOk);
+        ASSERT_EQ(manager()->setCurDocument(second), Vand::eOk);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(world().matching(L"device").empty());
+        manager()->CloseAllDocument();
+    }
+}
+
 TEST_F(DocumentClientTest, DocumentLockedForWritingIsNotDrawn) {
     auto* document = HvApImpDocument::cast(newDocument());
     ASSERT_TRUE(waitIdle());

@@ -122,7 +122,14 @@ bool RkGsOsgDevice::addView(RkGsView* view) {
 bool RkGsOsgDevice::eraseView(RkGsView* view) {
     const int32_t index = view ? mViews.find(view) : -1;
     if (index < 0) return false;
-    if (auto* osgView = dynamic_cast<RkGsOsgView*>(view)) osgView->detachFromCompositeViewer();
+    if (auto* osgView = dynamic_cast<RkGsOsgView*>(view)) {
+        osgView->detachFromCompositeViewer();
+        // The device's resumes no longer reach the view: the suspensions it
+        // began end here, or the view would stay suspended for good. Nor
+        // does the view reach the device, which may go before it.
+        osgView->endSuspensions();
+        osgView->setDevice(nullptr);
+    }
     mViews.removeAt(index);
     return true;
 }
@@ -185,7 +192,18 @@ void RkGsOsgDevice::drawFrame(int, int) {
 }
 
 int RkGsOsgDevice::stopRendering() {
-    forEachOsgView([](RkGsOsgView* view) { view->suspendRendering(); });
+    // A view's suspension handles the window messages that waited; one of
+    // them may erase views or close the document, which deletes this device
+    // and its views. Views erased meanwhile are passed over, and a device
+    // deleted meanwhile is not touched again.
+    const std::weak_ptr<const void> alive = lifetime();
+    std::vector<RkGsView*> views;
+    for (int32_t i = 0; i < mViews.length(); ++i) views.push_back(mViews[i]);
+    for (RkGsView* view : views) {
+        if (alive.expired()) break;
+        if (mViews.find(view) < 0) continue;
+        if (auto* osgView = dynamic_cast<RkGsOsgView*>(view)) osgView->suspendRendering();
+    }
     return 0;
 }
 

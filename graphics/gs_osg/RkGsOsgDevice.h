@@ -42,7 +42,8 @@ public:
     // Attaches a view once (false for null or a view already attached), lays
     // the views out and sets the new one up for this device.
     bool addView(RkGsView* view) override;
-    // Detaches the view; false for null or a view not attached.
+    // Detaches the view; false for null or a view not attached. The view's
+    // suspensions by this device end, and it no longer knows the device.
     bool eraseView(RkGsView* view) override;
     // The first view (getView), whatever the index; null without views.
     RkGsView* viewAt(int index) override;

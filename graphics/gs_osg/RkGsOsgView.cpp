@@ -595,7 +595,8 @@ int RkGsOsgView::suspendRendering() {
         }
         // Messages that came while the thread drew are handled before the
         // scene changes; one that asks for continuous drawing again leaves
-        // the thread to the resume.
+        // the thread to the resume. One may close the document and delete
+        // this view: nothing of it is touched after.
         platform::pumpMessages();
     }
     return ran ? 1 : 0;
@@ -606,6 +607,13 @@ int RkGsOsgView::resumeRendering() {
     if (mSuspensions > 0 && --mSuspensions > 0) return 0;
     if (!mThreadWasRunning || !mKernel || mRenderingThread) return 0;
     return startThreadLocked();
+}
+
+void RkGsOsgView::endSuspensions() {
+    stopThread();
+    std::lock_guard<std::mutex> lock(mThreadMutex);
+    mSuspensions = 0;
+    mThreadWasRunning = false;
 }
 
 void RkGsOsgView::stopRenderingForFrame() {

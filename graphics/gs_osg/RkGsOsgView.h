@@ -193,6 +193,12 @@ public:
     // Without a suspension, starts the thread that the last single frame of
     // the device ended (and nothing when one runs).
     int resumeRendering();
+    // The view leaves its device (erased from it, perhaps during a scene
+    // change that suspended it): the suspensions in force end with it, and
+    // starting a thread is no longer owed to them, so that nothing the
+    // device does later reaches the view and the view, taken again, draws
+    // continuously when asked to. Ends a running thread too.
+    void endSuspensions();
     // The device's single frame: ends a running rendering thread for the
     // frame and leaves it ended. Outside a suspension, the next resume starts
     // it again; inside one, what the suspensions will start stays as it is.

@@ -10,6 +10,7 @@
 #include "graphics/gs_osg/RkGsOsgModel.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "platform/os/MessagePump.h"
 #include "shapes/HvSpBox.h"
 
 #include <osg/Viewport>
@@ -174,6 +175,70 @@ TEST_F(ViewDeviceTest, SuspensionsNestAndTheLastEndStartsTheThreadAgain) {
         // The single frame ends the thread and leaves it ended.
         mView->update();
         EXPECT_FALSE(mView->hasRenderingThread());
+    }
+}
+
+// A view erased from its device while the device's rendering is suspended
+// (its document or window closed during a scene change) leaves the
+// suspension behind: the device's resume does not start its thread, and the
+// view, taken again (during the suspension or after it), draws continuously
+// when asked to instead of staying suspended for good.
+TEST_F(ViewDeviceTest, AViewErasedDuringASuspensionLeavesItBehind) {
+    for (bool takenBackInside : {false, true}) {
+        SCOPED_TRACE(takenBackInside ? "taken again during the suspension" : "taken again after it");
+        ASSERT_TRUE(mDevice->addView(mView.get()));
+        mView->startRendering();
+        ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+        EXPECT_EQ(mDevice->stopRendering(), 0);
+        EXPECT_FALSE(mView->hasRenderingThread());
+        ASSERT_TRUE(mDevice->eraseView(mView.get()));
+        EXPECT_FALSE(mView->threadWasRunning()) << "the erased view still owes its suspension a restart";
+        if (takenBackInside) ASSERT_TRUE(mDevice->addView(mView.get()));
+        mDevice->resumeRendering();
+        EXPECT_FALSE(mView->hasRenderingThread()) << "the resume started a thread the view no longer owed";
+        if (!takenBackInside) ASSERT_TRUE(mDevice->addView(mView.get()));
+        mView->startRendering();
+        EXPECT_TRUE(mView->hasRenderingThread()) << "the view stayed suspended";
+        EXPECT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+        mView->update();
+        ASSERT_TRUE(mDevice->eraseView(mView.get()));
+    }
+}
+
+// A suspension handles the window messages that waited, and one of them may
+// close the document: the device and its views go while the device is
+// suspending them. The device stops there, and its later views are not
+// reached through it.
+TEST_F(ViewDeviceTest, ADeviceDeletedByAMessageItsSuspensionHandlesIsNotTouchedAgain) {
+    osg::ref_ptr<CountingKernel> secondKernel = new CountingKernel();
+    secondKernel->setUpScene();
+    RkGsOsgView second;
+    second.setDevice(mDevice.get());
+    second.adoptKernel(secondKernel.get());
+    ASSERT_TRUE(mDevice->addView(mView.get()));
+    ASSERT_TRUE(mDevice->addView(&second));
+    mView->startRendering();
+    ASSERT_TRUE(mKernel->waitForFramesBeyond(mKernel->frames()));
+    int pumped = 0;
+    std::function<void()> replaced = platform::setMessagePump([&] {
+        if (pumped++ > 0 || !mDevice) return;
+        // The document closes: its views leave the device, which goes.
+        mDevice->eraseView(mView.get());
+        mDevice->eraseView(&second);
+        mDevice.reset();
+    });
+    RkGsOsgDevice* device = mDevice.get();
+    device->stopRendering();
+    platform::setMessagePump(std::move(replaced));
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(mDevice, nullptr);
+    EXPECT_FALSE(mView->hasRenderingThread());
+    EXPECT_FALSE(second.threadWasRunning());
+    // Neither view stays suspended.
+    for (RkGsOsgView* view : {mView.get(), &second}) {
+        view->startRendering();
+        EXPECT_TRUE(view->hasRenderingThread());
+        view->update();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/PaneGroup.h"
 #include "viewer/shell/EntitySearch.h"
+#include "viewer/shell/MaterialPreview.h"
 #include "viewer/shell/PrintPreviewPane.h"
 #include "viewer/shell/tests/StrataviewAppFixture.h"
 #include "viewer/samples/SampleProject.h"
@@ -2781,6 +2782,82 @@ TEST_F(ShellWindowTest, ExitWaitsForTheFrameTheRedrawWorkerIsHandlingEvents) {
     EXPECT_TRUE(held->stopCameFirst) << "the exit went on without stopping the worker";
     EXPECT_TRUE(held->databaseKept);
     EXPECT_TRUE(held->reactorsKept);
+}
+
+// Counts the frames drawn of a view by threads other than the user's (the
+// redraw workers', the rendering thread's).
+class FrameCounter : public osgGA::GUIEventHandler {
+public:
+    bool handle(const osgGA::GUIEventAdapter& event, osgGA::GUIActionAdapter&) override {
+        if (event.getEventType() == osgGA::GUIEventAdapter::FRAME && std::this_thread::get_id() != mUserInterfaceThread)
+            ++frames;
+        return false;
+    }
+    std::atomic<int> frames{0};
+
+private:
+    const std::thread::id mUserInterfaceThread = std::this_thread::get_id();
+};
+
+// The physical material manager's preview is a document of its own, current
+// while it shows. A scene-change hold of the preview that is still in force
+// when the preview ends touches nothing of the preview's (its client and
+// device are gone) as it ends; a redraw of the user's document refused under
+// a hold that ends while the preview is current is drawn once the user's
+// document is current again, not lost to a frame of the preview.
+TEST_F(ShellWindowTest, HoldsAroundTheMaterialPreviewLeaveNoRedrawOfTheModelOwedAndTouchNothingOfThePreview) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    HvRxDocClient* own = hvCurrentDocClient();
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_TRUE(own && graphics && graphics->kernel());
+    osg::ref_ptr<FrameCounter> counter = new FrameCounter();
+    {
+        HvSceneChangeScope drawingHeld;
+        graphics->kernel()->addEventHandler(counter.get());
+    }
+    const auto drawnAndSettled = [own] {
+        return !own->redrawPending() && own->workerRecord()->isIdle();
+    };
+    hvedCommand(L"redrawall");
+    ASSERT_TRUE(QTest::qWaitFor(drawnAndSettled, 20000));
+
+    // The preview ends while a hold of its own is in force.
+    {
+        auto preview = std::make_unique<MaterialPreview>(&frame());
+        ASSERT_NE(hvCurrentDocClient(), own);
+        HvSceneChangeScope previewHeld;
+        ASSERT_TRUE(previewHeld.holds());
+        preview.reset();
+        ASSERT_EQ(hvCurrentDocClient(), own);
+    }
+    const int before = counter->frames;
+    hvedCommand(L"redrawall");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter->frames > before && drawnAndSettled(); }, 20000))
+        << "the model was not drawn after the preview";
+
+    // The model's redraw is refused under a hold that ends once the preview shows.
+    const int framesBefore = counter->frames;
+    std::unique_ptr<MaterialPreview> preview;
+    {
+        HvSceneChangeScope modelHeld;
+        ASSERT_TRUE(modelHeld.holds());
+        platform::Event* wakeEvent = own->workerRecord()->wakeEvent();
+        ASSERT_NE(wakeEvent, nullptr);
+        own->wake();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wakeEvent->isSet(); }, 5000));
+        preview = std::make_unique<MaterialPreview>(&frame());
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(counter->frames, framesBefore) << "the model was drawn while the preview was current";
+    EXPECT_TRUE(own->redrawPending()) << "the model's redraw was forgotten";
+    preview.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter->frames > framesBefore && drawnAndSettled(); }, 20000))
+        << "the model's owed redraw was not drawn once it was current again";
+    {
+        HvSceneChangeScope drawingHeld;
+        graphics->kernel()->removeEventHandler(counter.get());
+    }
 }
 
 // A pane the user clicked into keeps the focus when the window is activated

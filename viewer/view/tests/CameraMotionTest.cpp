@@ -9,7 +9,9 @@
 
 #include "viewer/view/CStrataviewView.h"
 
+#include "database/HvApInterface.h"
 #include "database/HvRxDocClient.h"
+#include "database/RkDbObject.h"
 #include "geometry/RkGePoint.h"
 #include "geometry/RkGeVector.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
@@ -26,6 +28,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -288,6 +292,155 @@ TEST_F(CameraMotion, AMouseMoveHandledAsAHoldBeginsLeavesTheRenderingThreadStopp
     EXPECT_FALSE(threadInTheHold) << "a rendering thread drew while the hold was in place";
     EXPECT_TRUE(graphicsView().hasRenderingThread()) << "continuous drawing did not go on after the hold";
     run(kAnimationRecord);
+}
+
+// Holds the first frame that another thread culls the node with until the
+// test's thread is about to take the scene-change hold; then, while the hold
+// is being taken, the frame opens an entity under the document client's
+// lock, as a pick handler of a frame does, and goes on.
+class OpenEntityInCull : public osg::NodeCallback {
+public:
+    explicit OpenEntityInCull(const DbObjectId& entity) : mEntity(entity) {}
+    void operator()(osg::Node* node, osg::NodeVisitor* visitor) override {
+        if (std::this_thread::get_id() != mTestThread) {
+            std::unique_lock<std::mutex> lock(mMutex);
+            if (!held && !gaveUp) {
+                held = true;
+                mChanged.notify_all();
+                mChanged.wait(lock, [this] { return holdAsked; });
+                lock.unlock();
+                // The hold is taken meanwhile and waits for this frame.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                RkDbObject* object = nullptr;
+                const bool opened = hvdbOpenRkDbEntity(object, mEntity, KtDb::kForRead, false) == Vand::eOk;
+                if (object) object->close();
+                lock.lock();
+                openedInFrame = opened;
+                frameDone = true;
+                mChanged.notify_all();
+            }
+        }
+        traverse(node, visitor);
+    }
+    // Waits until a frame is held; without a rendering thread asks for
+    // redraws meanwhile. False after 5 s.
+    bool waitUntilHeld(bool askForRedraws) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (int tries = 0; !held && tries < 500; ++tries) {
+            if (askForRedraws) {
+                lock.unlock();
+                hvedCommand(L"redrawall");
+                lock.lock();
+            }
+            mChanged.wait_for(lock, std::chrono::milliseconds(10), [this] { return held; });
+        }
+        // A frame that comes later is not held: nothing would let it go.
+        if (!held) gaveUp = true;
+        return held;
+    }
+    void askHold() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        holdAsked = true;
+        mChanged.notify_all();
+    }
+    bool done() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return frameDone;
+    }
+
+    bool held = false;
+    bool gaveUp = false;
+    bool holdAsked = false;
+    bool frameDone = false;
+    bool openedInFrame = false;
+
+private:
+    const DbObjectId mEntity;
+    const std::thread::id mTestThread = std::this_thread::get_id();
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+};
+
+// Ends the test program with a failure when it is not dismissed in time: a
+// deadlocked test thread could not report one.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, const char* what)
+        : mThread([this, limit, what] {
+              std::unique_lock<std::mutex> lock(mMutex);
+              if (mChanged.wait_for(lock, limit, [this] { return mDismissed; })) return;
+              std::fprintf(stderr, "Watchdog: %s\n", what);
+              std::fflush(stderr);
+              std::_Exit(1);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDismissed = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mDismissed = false;
+    std::thread mThread;
+};
+
+// An entity open for writing on the user's thread (a command editing it)
+// while a frame of another thread (the rendering thread of continuous
+// drawing, or the redraw worker's) is in progress and about to open an
+// entity itself: the user's thread takes the scene-change hold, which waits
+// for that frame. The client's lock is held only inside each open, close and
+// hand-over, never while an object stays open, so the frame gets it and
+// ends, and the hold follows; the edit then closes under the hold.
+TEST_F(CameraMotion, AHoldTakenWhileAnEntityIsOpenForWritingWaitsForAFrameThatOpensAnEntity) {
+    constexpr int kAnimationRecord = 32879;
+    lookFrom(kLookFromSouthWest);
+    const DbObjectId edited = entityNamed(L"地表面");
+    const DbObjectId openedByTheFrame = entityNamed(L"钻孔ZK2");
+    ASSERT_FALSE(edited.isNull());
+    ASSERT_FALSE(openedByTheFrame.isNull());
+    for (bool continuously : {true, false}) {
+        SCOPED_TRACE(continuously ? "a frame of the rendering thread" : "a frame of the redraw worker");
+        if (continuously) {
+            run(kAnimationRecord);
+            ASSERT_TRUE(graphicsView().hasRenderingThread());
+        }
+        osg::ref_ptr<OpenEntityInCull> frameCull = new OpenEntityInCull(openedByTheFrame);
+        osg::Group* scene = kernel().sceneGroup();
+        ASSERT_NE(scene, nullptr);
+        {
+            HvSceneChangeScope drawingHeld;
+            scene->setCullCallback(frameCull);
+        }
+        RkDbObject* object = nullptr;
+        ASSERT_EQ(hvdbOpenRkDbEntity(object, edited, KtDb::kForWrite, false), Vand::eOk);
+        const bool held = frameCull->waitUntilHeld(!continuously);
+        bool frameEndedFirst = false;
+        if (held) {
+            Watchdog watchdog(std::chrono::seconds(60), "the scene-change hold never came: a deadlock");
+            frameCull->askHold();
+            HvSceneChangeScope drawingHeld;
+            frameEndedFirst = frameCull->done();
+            object->close();
+        } else {
+            object->close();
+        }
+        {
+            HvSceneChangeScope drawingHeld;
+            scene->setCullCallback(nullptr);
+        }
+        ASSERT_TRUE(held) << "no frame of another thread culled the scene";
+        EXPECT_TRUE(frameEndedFirst) << "the hold began while the frame was still drawn";
+        EXPECT_TRUE(frameCull->openedInFrame);
+        if (continuously) {
+            EXPECT_TRUE(graphicsView().hasRenderingThread()) << "continuous drawing did not go on after the hold";
+            run(kAnimationRecord);
+        }
+    }
 }
 
 // What a frame reads of the main camera for the window's size: the viewport
