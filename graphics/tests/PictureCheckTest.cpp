@@ -1680,6 +1680,26 @@ TEST(PictureCheck, TiffsOfFewBitsCmykAndTilesAreDecoded) {
     }
 }
 
+// TIFFs of other codings ImageMagick writes (JPEG coded strips, tiles of
+// 16 bits a sample in Deflate coding, LZW with the difference predictor) are
+// decoded whole: 32 x 16 pixels, red over blue.
+TEST(PictureCheck, TiffsOfJpegDeflateAndPredictedCodingsAreDecoded) {
+    for (const char* name : {"red-over-blue-jpeg.tif", "red-over-blue-zip16-tiled.tif", "red-over-blue-lzw-predictor.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = testPicture(name);
+        ASSERT_FALSE(bytes.empty());
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "tif");
+        ASSERT_TRUE(image.valid());
+        ASSERT_EQ(image->s(), 32);
+        ASSERT_EQ(image->t(), 16);
+        const osg::Vec4 top = shownAt(*image, 16, 3), bottom = shownAt(*image, 16, 12);
+        EXPECT_GT(top.r(), 0.9f);
+        EXPECT_LT(top.b(), 0.1f);
+        EXPECT_GT(bottom.b(), 0.9f);
+        EXPECT_LT(bottom.r(), 0.1f);
+    }
+}
+
 // A bilevel scan of a few bytes whose directory claims a picture of
 // 16384 x 16384 pixels is refused before the TIFF library decodes it (and
 // its gigabyte is set aside); the scan as it was is decoded.
@@ -1718,7 +1738,9 @@ TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreRefusedOrDecodedSafely)
                              "bilevel-miniswhite.tif", "bilevel-packbits.tif", "bilevel-tiff_lzw.tif",
                              "bilevel-group3.tif", "bilevel-group4.tif", "grey2.tif", "palette.tif",
                              "quadrants-cmyk.tif", "quadrants-tiled.tif", "quadrants-cmyk-exif6.jpg",
-                             "bilevel-orientation4.tif", "bilevel-orientation6.tif", "quadrants-v2header.bmp"}) {
+                             "bilevel-orientation4.tif", "bilevel-orientation6.tif", "quadrants-v2header.bmp",
+                             "red-over-blue-jpeg.tif", "red-over-blue-zip16-tiled.tif",
+                             "red-over-blue-lzw-predictor.tif"}) {
         const std::string bytes = testPicture(name);
         ASSERT_FALSE(bytes.empty()) << name;
         pictures.push_back({scenefiles::extensionOf(name), bytes, 32, 16});
