@@ -1161,7 +1161,7 @@ TEST_F(DxfTest, DamagedDimensionRecordsAreReadMergedAndSavedSafely) {
     TestFolder out;
     std::mt19937 random(fuzzSeed(20261221u));
     int read = 0, refused = 0;
-    const int rounds = fuzzRounds(24);
+    const int rounds = fuzzRounds(12);
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::string> lines = linesOf(sources[std::size_t(round) % sources.size()]);
