@@ -14,6 +14,7 @@
 #include "graphics/gs_osg/ImageBytesCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/ui/PropertyGrid.h"
 
 #include <QImage>
@@ -224,7 +225,7 @@ TEST_F(CrkChartletTest, ADamagedBrowsedPictureIsRefusedWholeAndKeepsTheFoldersPi
     const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
     auto* item = add(std::make_unique<CrkChartlet>(QStringLiteral("贴图"), QString()));
     const std::string kept = "the folder's own picture";
-    std::mt19937 random(20261221u);
+    std::mt19937 random(fuzzSeed(20261221u));
     int copied = 0, refused = 0;
     // A PNG as the framework writes it, beside the pictures of other writers.
     QImage gradient(48, 24, QImage::Format_RGB32);
@@ -240,7 +241,7 @@ TEST_F(CrkChartletTest, ADamagedBrowsedPictureIsRefusedWholeAndKeepsTheFoldersPi
         std::vector<std::string> copies;
         for (size_t keep : {sound.size() / 3, sound.size() / 2, sound.size() * 3 / 4, sound.size() - 2})
             copies.push_back(sound.substr(0, keep));
-        for (int k = 0; k < 12; ++k) {
+        for (int k = 0, rounds = fuzzRounds(12); k < rounds; ++k) {
             std::string damaged = sound;
             // One to three bits among the header and the first segments.
             for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
