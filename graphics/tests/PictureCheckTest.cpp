@@ -1647,6 +1647,73 @@ TEST(PictureCheck, OrientationRecordsThatDoNotHoldOneAreTakenAsNone) {
     EXPECT_EQ(scenefiles::recordedOrientation("png", sound), 1);
 }
 
+// A camera's JPEG whose Exif segment is damaged (seeded): the TIFF structure
+// inside it of either byte order, its directory of up to 40 entries of
+// random tags, types and counts among them the orientation, the Exif and GPS
+// directory pointers, offsets and counts set to edge values, bits flipped,
+// the segment cut short. The segment is no part of the picture's structure:
+// every such picture decodes whole, turned or as stored, and the recorded
+// orientation read from it is one of the eight.
+TEST(PictureFuzz, DamagedExifSegmentsOfAJpegAreReadSafely) {
+    const std::string sound = testPicture("quadrants-exif6.jpg");
+    const size_t exifAt = sound.find(std::string("\xff\xe1", 2));
+    ASSERT_NE(exifAt, std::string::npos);
+    const size_t segmentEnd = exifAt + 2 + (static_cast<unsigned char>(sound[exifAt + 2]) << 8 |
+                                            static_cast<unsigned char>(sound[exifAt + 3]));
+    ASSERT_LT(segmentEnd, sound.size());
+    const uint32_t edges[] = {0, 1, 2, 7, 8, 9, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u,
+                              0xFFFFFFF0u, 0xFFFFFFFFu};
+    std::mt19937 random(fuzzSeed(20261224u));
+    int turned = 0;
+    for (int round = 0, rounds = fuzzRounds(400); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool big = random() % 2;
+        // Fields of the structure in its byte order.
+        const auto put = [&](std::string& bytes, size_t at, uint32_t value, int width) {
+            for (int i = 0; i < width; ++i)
+                bytes[at + i] = static_cast<char>((value >> (8 * (big ? width - 1 - i : i))) & 0xFF);
+        };
+        const int entries = static_cast<int>(random() % 41);
+        std::string tiff(8 + 2 + 12 * entries + 4 + random() % 64, '\0');
+        tiff[0] = tiff[1] = big ? 'M' : 'I';
+        put(tiff, 2, 42, 2);
+        put(tiff, 4, 8, 4);
+        put(tiff, 8, static_cast<uint32_t>(entries), 2);
+        static const uint16_t tags[] = {274, 274, 0x8769, 0x8825, 0xA005, 256, 257, 282, 0x010F};
+        for (int e = 0; e < entries; ++e) {
+            const size_t entry = 10 + 12 * static_cast<size_t>(e);
+            put(tiff, entry, random() % 3 ? tags[random() % std::size(tags)] : random() % 0x10000, 2);
+            put(tiff, entry + 2, random() % 4 ? 3 + random() % 2 : random() % 20, 2);
+            put(tiff, entry + 4, random() % 3 ? 1 : edges[random() % std::size(edges)], 4);
+            put(tiff, entry + 8, random() % 2 ? 1 + random() % 8 : edges[random() % std::size(edges)], 4);
+        }
+        for (int edits = static_cast<int>(random() % 4); edits > 0; --edits) {
+            const size_t at = random() % tiff.size();
+            if (random() % 2 && at + 4 <= tiff.size())
+                put(tiff, at, edges[random() % std::size(edges)], random() % 2 ? 2 : 4);
+            else
+                tiff[at] ^= static_cast<char>(1u << (random() % 8));
+        }
+        if (random() % 5 == 0) tiff.resize(random() % tiff.size());
+        std::string body = std::string("Exif\0\0", 6) + tiff;
+        std::string segment = "\xff\xe1" + std::string(2, '\0') + body;
+        segment[2] = static_cast<char>((body.size() + 2) >> 8);
+        segment[3] = static_cast<char>((body.size() + 2) & 0xFF);
+        const std::string bytes = sound.substr(0, exifAt) + segment + sound.substr(segmentEnd);
+        const int orientation = scenefiles::recordedOrientation("jpg", bytes);
+        ASSERT_GE(orientation, 1);
+        ASSERT_LE(orientation, 8);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        ASSERT_TRUE(image.valid());
+        ASSERT_TRUE((image->s() == 32 && image->t() == 16) || (image->s() == 16 && image->t() == 32))
+            << image->s() << " x " << image->t();
+        if (image->s() == 16) ++turned;
+    }
+    // Both ways are met: a structure that still records a quarter turn, and one that records none.
+    EXPECT_GT(turned, 0);
+    EXPECT_LT(turned, fuzzRounds(400));
+}
+
 // TIFFs the scene library's reader does not decode, decoded by the TIFF
 // library: bilevel scans of 1 bit a sample in every compression scanners
 // write and both photometric interpretations (black but for the white
