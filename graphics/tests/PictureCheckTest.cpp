@@ -1795,6 +1795,57 @@ TEST(PictureCheck, TiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefused) {
     EXPECT_EQ(image->s(), 16);
 }
 
+// A JPEG and a TIFF of a few hundred bytes whose frame header or directory
+// claims a picture of 16384 x 16384 pixels are refused by the check, before
+// the scene library's readers set aside the gigabyte of its pixels (its JPEG
+// reader decoded the JPEG as a grey picture of that size, its TIFF reader
+// gave up on the TIFF only after setting aside its picture). Any such
+// picture may claim 2^24 pixels.
+TEST(PictureCheck, JpegsAndTiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefused) {
+    const std::vector<Picture> sound = soundPictures();
+    // The JPEG's frame header, the TIFF's size entries, made to say `side`.
+    const auto jpegOfSide = [](std::string bytes, uint32_t side) {
+        const size_t frame = bytes.find(std::string("\xff\xc0", 2));
+        if (frame != std::string::npos && frame + 9 <= bytes.size()) {
+            putBe(bytes, frame + 5, side, 2);
+            putBe(bytes, frame + 7, side, 2);
+        }
+        return bytes;
+    };
+    const auto tiffOfSide = [](std::string bytes, uint32_t side) {
+        if (bytes.substr(0, 2) != "II" || bytes.size() < 8) return std::string();
+        const uint32_t directory = readLe(bytes, 4, 4);
+        if (directory + 2 > bytes.size()) return std::string();
+        const uint32_t entries = readLe(bytes, directory, 2);
+        for (uint32_t i = 0; i < entries && directory + 2 + 12 * (i + 1) <= bytes.size(); ++i) {
+            const size_t entry = directory + 2 + 12 * i;
+            const uint32_t tag = readLe(bytes, entry, 2);
+            if (tag == 256 || tag == 257) putLe(bytes, entry + 8, side, readLe(bytes, entry + 2, 2) == 3 ? 2 : 4);
+        }
+        return bytes;
+    };
+    for (const auto& [extension, claimed] :
+         {std::pair{"jpg", jpegOfSide(pictureOf(sound, "jpg").bytes, 16384)},
+          std::pair{"tif", tiffOfSide(pictureOf(sound, "tif").bytes, 16384)},
+          std::pair{"jpg", jpegOfSide(testPicture("quadrants-exif6.jpg"), 16384)}}) {
+        SCOPED_TRACE(std::string(extension) + " of " + std::to_string(claimed.size()) + " bytes");
+        ASSERT_GT(claimed.size(), 100u);
+        ASSERT_LT(claimed.size(), 16384u);
+        std::string reason;
+        EXPECT_FALSE(scenefiles::checkImageBytes(extension, claimed, &reason));
+        EXPECT_EQ(reason, std::string(extension == std::string("jpg") ? "JPEG" : "TIFF") +
+                              " picture larger than its file can hold");
+        EXPECT_FALSE(decode(claimed, extension).valid());
+    }
+    // Any such picture may claim 2^24 pixels (4096 x 4096), whatever its
+    // size: a JPEG of 728 bytes then passes, and one column more does not.
+    const std::string camera = testPicture("quadrants-exif6.jpg");
+    EXPECT_TRUE(scenefiles::checkImageBytes("jpg", jpegOfSide(camera, 4096)));
+    std::string wider = jpegOfSide(camera, 4096);
+    putBe(wider, wider.find(std::string("\xff\xc0", 2)) + 7, 4097, 2);
+    EXPECT_FALSE(scenefiles::checkImageBytes("jpg", wider));
+}
+
 // The pictures of other orientations and of the TIFF library's forms, and a
 // BMP of the 52-byte header, damaged: cut short, they are refused whole;
 // seeded mutations (bits flipped, bytes changed, put in or taken out) are
