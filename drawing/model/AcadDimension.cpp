@@ -477,7 +477,14 @@ DimensionTextPlace PlaceDimensionText(const ACAD_DIMSTYLE& style, float scale, c
     place.x = reversed ? chosen->xr : chosen->x;
     place.y = reversed ? chosen->yr : chosen->y;
     place.angleDeg = reversed ? angleDeg + 180.0f : angleDeg;
-    while (place.angleDeg >= 360.0f) place.angleDeg -= 360.0f;
+    // Brought below 360 by the exact remainder: taking 360 off at a time
+    // never ended for an angle of a damaged file (1e10 and more, where 360
+    // is less than half a float's step), and an angle that is no finite
+    // number has no direction at all.
+    if (!std::isfinite(place.angleDeg))
+        place.angleDeg = 0.0f;
+    else if (place.angleDeg >= 360.0f)
+        place.angleDeg = std::fmod(place.angleDeg, 360.0f);
     return place;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace drawing;
 
@@ -242,7 +243,11 @@ TEST_F(DxfTest, DimensionTextPlacementByCode) {
         {"TC", 0, 40, g, 0},        {"TC", 180, 60, -g, 0},      {"TL", 0, -20, g, 0},
         {"TR", 0, 100, g, 0},       {"BC", 0, 40, -(h + g), 0},  {"BL", 0, -20, -(h + g), 0},
         {"BR", 0, 100, -(h + g), 0}, {"BR", 200, 0, h + g, 20},  {"TL", 270, 120, -g, 90},
-        {"TC", 90, 40, g, 90},      {"??", 0, 40, g, 0},
+        {"TC", 90, 40, g, 90},      {"??", 0, 40, g, 0},         {"TC", 1000, 40, g, 280},
+        // Angles of damaged files: far beyond a turn (where taking 360 off
+        // a float changes nothing) and no finite number.
+        {"TC", 1e10f, 40, g, 280},  {"TC", 1e12f, 40, g, 144},  {"TC", std::numeric_limits<float>::max(), 40, g, 0},
+        {"TC", std::numeric_limits<float>::infinity(), 40, g, 0},
     };
     for (const Case& c : cases) {
         DimensionTextPlace place = PlaceDimensionText(style, 1.0f, c.code, 100, c.angle, 20);

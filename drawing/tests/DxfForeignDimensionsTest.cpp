@@ -7,7 +7,11 @@
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
 
+#include "drawing/DlgPrompt.h"
+#include "platform/os/tests/FuzzRounds.h"
+
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1113,6 +1117,109 @@ TEST_F(DxfTest, MirroredMergesTurnDimensionsWithTheirPoints) {
             EXPECT_GT(checked, 0);
         }
     }
+}
+
+// ---- damaged dimension records ----------------------------------------------------------
+
+// The lines of `text` (without their line ends).
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The indexes of the value lines of every DIMENSION record of `lines`
+// (their DSTYLE groups among them).
+std::vector<std::size_t> dimensionValueLines(const std::vector<std::string>& lines) {
+    std::vector<std::size_t> values;
+    bool inside = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const std::size_t digits = lines[i].find_first_not_of(' ');
+        const std::string code = digits == std::string::npos ? std::string() : lines[i].substr(digits);
+        if (code == "0")
+            inside = lines[i + 1] == "DIMENSION";
+        else if (inside)
+            values.push_back(i + 1);
+    }
+    return values;
+}
+
+// Dimensions of other programs and of this one (points, DSTYLE overrides of
+// both groups, the point on the curve of this program's group) with their
+// values made edge values (not numbers, beyond a float, huge integers,
+// empty), their codes changed or their pairs cut out: each drawing is read
+// or refused without a fault, and one that is read merges into another
+// drawing moved, turned and scaled, the merge building the dimensions'
+// blocks from the damaged values, and saves in both forms to files that
+// read back.
+TEST_F(DxfTest, DamagedDimensionRecordsAreReadMergedAndSavedSafely) {
+    static const char* const kValues[] = {"nan", "-nan", "inf", "-inf", "1e39", "-1e39", "3.4028235e38", "1e300",
+                                          "-1e300", "0", "-0", "1e-45", "99999999999", "-2147483649", "2147483647",
+                                          "-1", "7", "", "x", "1070", "1002", "}", "DSTYLE"};
+    std::vector<std::string> sources;
+    for (const DimensionFile& file : kDimensionFiles) sources.push_back(ReadBytes(dataFile(file.name)));
+    for (const DimensionFile& file : kRadialFiles) sources.push_back(ReadBytes(dataFile(file.name)));
+    for (const std::string& source : sources) ASSERT_FALSE(source.empty());
+    ShowPrompt(-8888, "FALSE");
+    TestFolder out;
+    std::mt19937 random(fuzzSeed(20261221u));
+    int read = 0, refused = 0;
+    const int rounds = fuzzRounds(12);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> lines = linesOf(sources[std::size_t(round) % sources.size()]);
+        const std::vector<std::size_t> values = dimensionValueLines(lines);
+        ASSERT_FALSE(values.empty());
+        for (int edits = 1 + int(random() % 6); edits > 0; --edits) {
+            const std::size_t at = values[random() % values.size()];
+            switch (random() % 5) {
+            case 0:  // a code changed
+                lines[at - 1] = std::to_string(random() % 2 ? 1000 + random() % 80 : random() % 300);
+                break;
+            case 1:  // a pair cut out
+                lines[at - 1] = "999";
+                lines[at] = "";
+                break;
+            default: lines[at] = kValues[random() % std::size(kValues)]; break;
+            }
+        }
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        DXF drawing;
+        drawing.NewDxf();
+        DxfReader reader(text);
+        const int result = drawing.ReadDxfStream(&reader);
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        if (result != 1) {
+            ++refused;
+            continue;
+        }
+        ++read;
+        DXF merged;
+        merged.NewDxf();
+        EXPECT_EQ(merged.MergeDrawingAt(drawing, 12.5, -3, 30, 2, 2), 1);
+        EXPECT_EQ(merged.MergeDrawingAt(drawing, 0, 0, 0, -1, 1), 1);
+        for (DXF* saved : {&drawing, &merged}) {
+            for (bool r12 : {true, false}) {
+                SCOPED_TRACE(r12 ? "R12" : "R2000");
+                const std::string path = out.text() + (r12 ? "saved12.dxf" : "saved2000.dxf");
+                ASSERT_EQ(r12 ? saved->SaveDxfR12(path.c_str(), 1) : saved->SaveDxfR2000(path.c_str()), 1);
+                DXF back;
+                back.NewDxf();
+                EXPECT_EQ(back.ReadDxfFile(path.c_str()), 1);
+            }
+        }
+    }
+    ShowPrompt(-8888, "TRUE");
+    EXPECT_GT(read, rounds / 2) << "refused " << refused;
 }
 
 }  // namespace foreign_dimensions

@@ -301,6 +301,8 @@ bool checkJpeg(std::string_view bytes, std::string* reason) {
             if (!header.ok() || length != 8u + 3u * components || components < 1 || components > 4)
                 return fail(reason, "JPEG frame header damaged");
             if (!sizeAllowed(width, height)) return fail(reason, "JPEG picture size out of range");
+            if (!codedPixelsFitFile(uint64_t{width} * height, bytes.size()))
+                return fail(reason, "JPEG picture larger than its file can hold");
             for (uint8_t i = 0; i < components; ++i) {
                 frameComponents[i] = header.u8();
                 header.skip(2);  // sampling factors, quantization table
@@ -855,6 +857,7 @@ bool checkTiff(std::string_view bytes, std::string* reason) {
         if (tag == 257) length = number;
     }
     if (!sizeAllowed(width, length)) return fail(reason, "TIFF picture size out of range");
+    if (!codedPixelsFitFile(width * length, bytes.size())) return fail(reason, "TIFF picture larger than its file can hold");
     return true;
 }
 

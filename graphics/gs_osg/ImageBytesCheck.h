@@ -25,7 +25,8 @@ namespace scenefiles {
 //   components before the first scan, scans of the frame's components (in a
 //   sequential picture each component in one scan), whole Huffman,
 //   quantization, arithmetic conditioning and restart interval segments, no
-//   reserved marker and none of hierarchical pictures, EOI;
+//   reserved marker and none of hierarchical pictures, EOI, and no more
+//   pixels than the bytes can hold (codedPixelsFitFile);
 // - GIF: a known version, colour tables inside the bytes, extensions and
 //   images of whole sub-blocks up to the trailer (graphic control, plain
 //   text and application extensions opening with their header), at least
@@ -52,7 +53,8 @@ namespace scenefiles {
 //   within its bytes (then its zero count or its end);
 // - TIFF: the byte order mark and 42 (or 43 with offsets of 8 bytes, the
 //   large form), the first directory inside the bytes with the picture's
-//   width and length, every entry's values inside the bytes.
+//   width and length, every entry's values inside the bytes, and no more
+//   pixels than the bytes can hold (codedPixelsFitFile).
 // Otherwise false, with what failed in `reason` (English, for the log).
 // Another extension answers false too.
 VISTACORE_API bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason = nullptr);
@@ -61,5 +63,19 @@ VISTACORE_API bool checkImageBytes(std::string_view extension, std::string_view 
 inline constexpr uint32_t kMaxImageSide = 32768;
 // The most pixels a picture may have (a 16384 by 16384 texture).
 inline constexpr uint64_t kMaxImagePixels = uint64_t{16384} * 16384;
+// The most pixels a JPEG or TIFF may claim a byte of its file, and the
+// pixels any such picture may claim. Coded pixels take some bytes of the
+// file however well they pack (a JPEG's Huffman codes at least a bit for
+// every 64 pixels, a G4 scan of a drawing some hundreds of pixels a byte;
+// only a nearly blank page of more than 2^24 pixels packs tighter): a file
+// of a few bytes claiming millions of pixels is refused before a reader sets
+// the picture's gigabyte aside and fills it with nothing.
+inline constexpr uint64_t kMaxCodedPixelsPerByte = 16384;
+inline constexpr uint64_t kMinCodedPixelsAllowed = uint64_t{1} << 24;
+// Whether `pixels` pixels may be claimed by a JPEG or TIFF of `fileBytes` bytes.
+inline bool codedPixelsFitFile(uint64_t pixels, uint64_t fileBytes) {
+    return pixels <= kMinCodedPixelsAllowed ||
+           (pixels + kMaxCodedPixelsPerByte - 1) / kMaxCodedPixelsPerByte <= fileBytes;
+}
 
 }  // namespace scenefiles

@@ -80,11 +80,6 @@ struct OptionsFreer {
 // The largest block the library may allocate at once for its own buffers
 // (a strip or tile of a picture of the largest size).
 constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{512} << 20;
-// The most pixels a file may claim per byte it has (a G4 scan of a drawing
-// packs to some hundreds a byte; only a nearly blank page of more than
-// 2^24 pixels packs tighter), and the pixels any file may claim.
-constexpr uint64_t kMaxPixelsPerByte = 16384;
-constexpr uint64_t kMinPixelsAllowed = uint64_t{1} << 24;
 
 }  // namespace
 
@@ -114,7 +109,7 @@ osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::st
     // Coded pixels take some bytes of the file however well they pack: a
     // few bytes claiming a picture of millions of pixels are refused before
     // its gigabyte is set aside.
-    if (uint64_t{width} * height > std::max<uint64_t>(kMinPixelsAllowed, bytes.size() * kMaxPixelsPerByte))
+    if (!codedPixelsFitFile(uint64_t{width} * height, bytes.size()))
         return refused("TIFF picture larger than its file can hold");
     char why[1024] = "";
     if (!TIFFRGBAImageOK(tiff.get(), why)) return refused(std::string("TIFF of a form not decoded: ") + why);

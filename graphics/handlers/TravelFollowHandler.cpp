@@ -5,7 +5,10 @@
 
 #include <osg/Notify>
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <fstream>
 #include <locale>
@@ -48,6 +51,14 @@ float segmentHeading(float dx, float dy, float previous) {
     if (dy > 0) return 0.0f;
     if (dy < 0) return static_cast<float>(osg::PI);
     return previous;
+}
+
+// The seconds the path takes from `p` to `q` at single precision, as the
+// path's times are summed.
+float segmentSeconds(const osg::Vec3& p, const osg::Vec3& q) {
+    const float dx = q.x() - p.x();
+    const float dy = q.y() - p.y();
+    return std::sqrt(dx * dx + dy * dy) * static_cast<float>(TravelFollowHandler::kSecondsPerUnit);
 }
 
 }  // namespace
@@ -135,6 +146,8 @@ void TravelFollowHandler::readRoutePoints(const std::string& routeFile) {
     in.read(text.data(), size);
     text.resize(static_cast<size_t>(in.gcount()));
     size_t at = 0;
+    // The time the route takes to its last point read.
+    float seconds = 0.0f;
     for (;;) {
         double xyz[3];
         bool complete = true;
@@ -146,7 +159,18 @@ void TravelFollowHandler::readRoutePoints(const std::string& routeFile) {
             complete = complete && readRouteNumber(text, at, xyz[i]);
         }
         if (!complete) break;
-        mRoutePoints->push_back(osg::Vec3(xyz[0], xyz[1], xyz[2]));
+        // A point that is no finite number as the path keeps it (nan, inf,
+        // beyond a float) or too far for a finite time to reach it ends the
+        // route like any other damage: the followed camera would take
+        // undefined values.
+        if (!std::all_of(std::begin(xyz), std::end(xyz), [](double v) { return std::fabs(v) <= FLT_MAX; })) break;
+        const osg::Vec3 point(static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2]));
+        if (!mRoutePoints->empty()) {
+            const float reached = seconds + segmentSeconds(mRoutePoints->back(), point);
+            if (!std::isfinite(reached)) break;
+            seconds = reached;
+        }
+        mRoutePoints->push_back(point);
     }
 }
 
@@ -168,7 +192,7 @@ void TravelFollowHandler::buildPathFromPoints(const std::string& routeFile) {
         heading = segmentHeading(dx, dy, heading);
         rotation = osg::Quat(kQuarterTurn, osg::Vec3d(1, 0, 0)) * osg::Quat(-heading, osg::Vec3d(0, 0, 1));
         mPath->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(p), rotation));
-        t += std::sqrt(dx * dx + dy * dy) * static_cast<float>(kSecondsPerUnit);
+        t += segmentSeconds(p, q);
     }
     mPath->insert(t, osg::AnimationPath::ControlPoint(osg::Vec3d(points.back()), rotation));
 }

@@ -1647,6 +1647,73 @@ TEST(PictureCheck, OrientationRecordsThatDoNotHoldOneAreTakenAsNone) {
     EXPECT_EQ(scenefiles::recordedOrientation("png", sound), 1);
 }
 
+// A camera's JPEG whose Exif segment is damaged (seeded): the TIFF structure
+// inside it of either byte order, its directory of up to 40 entries of
+// random tags, types and counts among them the orientation, the Exif and GPS
+// directory pointers, offsets and counts set to edge values, bits flipped,
+// the segment cut short. The segment is no part of the picture's structure:
+// every such picture decodes whole, turned or as stored, and the recorded
+// orientation read from it is one of the eight.
+TEST(PictureFuzz, DamagedExifSegmentsOfAJpegAreReadSafely) {
+    const std::string sound = testPicture("quadrants-exif6.jpg");
+    const size_t exifAt = sound.find(std::string("\xff\xe1", 2));
+    ASSERT_NE(exifAt, std::string::npos);
+    const size_t segmentEnd = exifAt + 2 + (static_cast<unsigned char>(sound[exifAt + 2]) << 8 |
+                                            static_cast<unsigned char>(sound[exifAt + 3]));
+    ASSERT_LT(segmentEnd, sound.size());
+    const uint32_t edges[] = {0, 1, 2, 7, 8, 9, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u,
+                              0xFFFFFFF0u, 0xFFFFFFFFu};
+    std::mt19937 random(fuzzSeed(20261224u));
+    int turned = 0;
+    for (int round = 0, rounds = fuzzRounds(400); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool big = random() % 2;
+        // Fields of the structure in its byte order.
+        const auto put = [&](std::string& bytes, size_t at, uint32_t value, int width) {
+            for (int i = 0; i < width; ++i)
+                bytes[at + i] = static_cast<char>((value >> (8 * (big ? width - 1 - i : i))) & 0xFF);
+        };
+        const int entries = static_cast<int>(random() % 41);
+        std::string tiff(8 + 2 + 12 * entries + 4 + random() % 64, '\0');
+        tiff[0] = tiff[1] = big ? 'M' : 'I';
+        put(tiff, 2, 42, 2);
+        put(tiff, 4, 8, 4);
+        put(tiff, 8, static_cast<uint32_t>(entries), 2);
+        static const uint16_t tags[] = {274, 274, 0x8769, 0x8825, 0xA005, 256, 257, 282, 0x010F};
+        for (int e = 0; e < entries; ++e) {
+            const size_t entry = 10 + 12 * static_cast<size_t>(e);
+            put(tiff, entry, random() % 3 ? tags[random() % std::size(tags)] : random() % 0x10000, 2);
+            put(tiff, entry + 2, random() % 4 ? 3 + random() % 2 : random() % 20, 2);
+            put(tiff, entry + 4, random() % 3 ? 1 : edges[random() % std::size(edges)], 4);
+            put(tiff, entry + 8, random() % 2 ? 1 + random() % 8 : edges[random() % std::size(edges)], 4);
+        }
+        for (int edits = static_cast<int>(random() % 4); edits > 0; --edits) {
+            const size_t at = random() % tiff.size();
+            if (random() % 2 && at + 4 <= tiff.size())
+                put(tiff, at, edges[random() % std::size(edges)], random() % 2 ? 2 : 4);
+            else
+                tiff[at] ^= static_cast<char>(1u << (random() % 8));
+        }
+        if (random() % 5 == 0) tiff.resize(random() % tiff.size());
+        std::string body = std::string("Exif\0\0", 6) + tiff;
+        std::string segment = "\xff\xe1" + std::string(2, '\0') + body;
+        segment[2] = static_cast<char>((body.size() + 2) >> 8);
+        segment[3] = static_cast<char>((body.size() + 2) & 0xFF);
+        const std::string bytes = sound.substr(0, exifAt) + segment + sound.substr(segmentEnd);
+        const int orientation = scenefiles::recordedOrientation("jpg", bytes);
+        ASSERT_GE(orientation, 1);
+        ASSERT_LE(orientation, 8);
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
+        ASSERT_TRUE(image.valid());
+        ASSERT_TRUE((image->s() == 32 && image->t() == 16) || (image->s() == 16 && image->t() == 32))
+            << image->s() << " x " << image->t();
+        if (image->s() == 16) ++turned;
+    }
+    // Both ways are met: a structure that still records a quarter turn, and one that records none.
+    EXPECT_GT(turned, 0);
+    EXPECT_LT(turned, fuzzRounds(400));
+}
+
 // TIFFs the scene library's reader does not decode, decoded by the TIFF
 // library: bilevel scans of 1 bit a sample in every compression scanners
 // write and both photometric interpretations (black but for the white
@@ -1680,6 +1747,26 @@ TEST(PictureCheck, TiffsOfFewBitsCmykAndTilesAreDecoded) {
     }
 }
 
+// TIFFs of other codings ImageMagick writes (JPEG coded strips, tiles of
+// 16 bits a sample in Deflate coding, LZW with the difference predictor) are
+// decoded whole: 32 x 16 pixels, red over blue.
+TEST(PictureCheck, TiffsOfJpegDeflateAndPredictedCodingsAreDecoded) {
+    for (const char* name : {"red-over-blue-jpeg.tif", "red-over-blue-zip16-tiled.tif", "red-over-blue-lzw-predictor.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = testPicture(name);
+        ASSERT_FALSE(bytes.empty());
+        const osg::ref_ptr<osg::Image> image = decode(bytes, "tif");
+        ASSERT_TRUE(image.valid());
+        ASSERT_EQ(image->s(), 32);
+        ASSERT_EQ(image->t(), 16);
+        const osg::Vec4 top = shownAt(*image, 16, 3), bottom = shownAt(*image, 16, 12);
+        EXPECT_GT(top.r(), 0.9f);
+        EXPECT_LT(top.b(), 0.1f);
+        EXPECT_GT(bottom.b(), 0.9f);
+        EXPECT_LT(bottom.r(), 0.1f);
+    }
+}
+
 // A bilevel scan of a few bytes whose directory claims a picture of
 // 16384 x 16384 pixels is refused before the TIFF library decodes it (and
 // its gigabyte is set aside); the scan as it was is decoded.
@@ -1708,6 +1795,57 @@ TEST(PictureCheck, TiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefused) {
     EXPECT_EQ(image->s(), 16);
 }
 
+// A JPEG and a TIFF of a few hundred bytes whose frame header or directory
+// claims a picture of 16384 x 16384 pixels are refused by the check, before
+// the scene library's readers set aside the gigabyte of its pixels (its JPEG
+// reader decoded the JPEG as a grey picture of that size, its TIFF reader
+// gave up on the TIFF only after setting aside its picture). Any such
+// picture may claim 2^24 pixels.
+TEST(PictureCheck, JpegsAndTiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefused) {
+    const std::vector<Picture> sound = soundPictures();
+    // The JPEG's frame header, the TIFF's size entries, made to say `side`.
+    const auto jpegOfSide = [](std::string bytes, uint32_t side) {
+        const size_t frame = bytes.find(std::string("\xff\xc0", 2));
+        if (frame != std::string::npos && frame + 9 <= bytes.size()) {
+            putBe(bytes, frame + 5, side, 2);
+            putBe(bytes, frame + 7, side, 2);
+        }
+        return bytes;
+    };
+    const auto tiffOfSide = [](std::string bytes, uint32_t side) {
+        if (bytes.substr(0, 2) != "II" || bytes.size() < 8) return std::string();
+        const uint32_t directory = readLe(bytes, 4, 4);
+        if (directory + 2 > bytes.size()) return std::string();
+        const uint32_t entries = readLe(bytes, directory, 2);
+        for (uint32_t i = 0; i < entries && directory + 2 + 12 * (i + 1) <= bytes.size(); ++i) {
+            const size_t entry = directory + 2 + 12 * i;
+            const uint32_t tag = readLe(bytes, entry, 2);
+            if (tag == 256 || tag == 257) putLe(bytes, entry + 8, side, readLe(bytes, entry + 2, 2) == 3 ? 2 : 4);
+        }
+        return bytes;
+    };
+    for (const auto& [extension, claimed] :
+         {std::pair{"jpg", jpegOfSide(pictureOf(sound, "jpg").bytes, 16384)},
+          std::pair{"tif", tiffOfSide(pictureOf(sound, "tif").bytes, 16384)},
+          std::pair{"jpg", jpegOfSide(testPicture("quadrants-exif6.jpg"), 16384)}}) {
+        SCOPED_TRACE(std::string(extension) + " of " + std::to_string(claimed.size()) + " bytes");
+        ASSERT_GT(claimed.size(), 100u);
+        ASSERT_LT(claimed.size(), 16384u);
+        std::string reason;
+        EXPECT_FALSE(scenefiles::checkImageBytes(extension, claimed, &reason));
+        EXPECT_EQ(reason, std::string(extension == std::string("jpg") ? "JPEG" : "TIFF") +
+                              " picture larger than its file can hold");
+        EXPECT_FALSE(decode(claimed, extension).valid());
+    }
+    // Any such picture may claim 2^24 pixels (4096 x 4096), whatever its
+    // size: a JPEG of 728 bytes then passes, and one column more does not.
+    const std::string camera = testPicture("quadrants-exif6.jpg");
+    EXPECT_TRUE(scenefiles::checkImageBytes("jpg", jpegOfSide(camera, 4096)));
+    std::string wider = jpegOfSide(camera, 4096);
+    putBe(wider, wider.find(std::string("\xff\xc0", 2)) + 7, 4097, 2);
+    EXPECT_FALSE(scenefiles::checkImageBytes("jpg", wider));
+}
+
 // The pictures of other orientations and of the TIFF library's forms, and a
 // BMP of the 52-byte header, damaged: cut short, they are refused whole;
 // seeded mutations (bits flipped, bytes changed, put in or taken out) are
@@ -1718,7 +1856,9 @@ TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreRefusedOrDecodedSafely)
                              "bilevel-miniswhite.tif", "bilevel-packbits.tif", "bilevel-tiff_lzw.tif",
                              "bilevel-group3.tif", "bilevel-group4.tif", "grey2.tif", "palette.tif",
                              "quadrants-cmyk.tif", "quadrants-tiled.tif", "quadrants-cmyk-exif6.jpg",
-                             "bilevel-orientation4.tif", "bilevel-orientation6.tif", "quadrants-v2header.bmp"}) {
+                             "bilevel-orientation4.tif", "bilevel-orientation6.tif", "quadrants-v2header.bmp",
+                             "red-over-blue-jpeg.tif", "red-over-blue-zip16-tiled.tif",
+                             "red-over-blue-lzw-predictor.tif"}) {
         const std::string bytes = testPicture(name);
         ASSERT_FALSE(bytes.empty()) << name;
         pictures.push_back({scenefiles::extensionOf(name), bytes, 32, 16});

@@ -3,11 +3,14 @@
 // (events with explicit times, handed over as the event traversal would).
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/TravelFollowHandler.h"
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -154,6 +157,148 @@ TEST_F(TravelFollowTest, ADamagedControlPointEndsThePathBeforeIt) {
             for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(matrix.ptr()[i])) << "at " << time;
         }
     }
+}
+
+// Whether every control point of the path has a finite time and places the
+// camera at finite values.
+bool everyControlPointFinite(const std::vector<std::pair<double, osg::AnimationPath::ControlPoint>>& points) {
+    for (const auto& [time, point] : points) {
+        if (!std::isfinite(time)) return false;
+        osg::Matrixd matrix;
+        point.getInverse(matrix);
+        for (int i = 0; i < 16; ++i)
+            if (!std::isfinite(matrix.ptr()[i])) return false;
+    }
+    return true;
+}
+
+// A time or a coordinate that is no finite number ends the reading like any
+// other damage, the control points before it kept: a time of nan broke the
+// order of the path's map of times, and one of inf made the whole path last
+// for ever, the followed camera taking undefined values.
+TEST_F(TravelFollowTest, ATimeOrPointThatIsNoFiniteNumberEndsThePathBeforeIt) {
+    const struct {
+        const char* what;
+        const char* path;
+        size_t kept;
+    } paths[] = {
+        {"a time of nan", "0 1 2 3 0 0 0 1\nnan 4 5 6 0 0 0 1\n2 7 8 9 0 0 0 1\n", 1},
+        {"a first time of nan", "nan 1 2 3 0 0 0 1\n1 4 5 6 0 0 0 1\n", 0},
+        {"a time of inf", "0 1 2 3 0 0 0 1\ninf 4 5 6 0 0 0 1\n", 1},
+        {"a time of -inf", "0 1 2 3 0 0 0 1\n-inf 4 5 6 0 0 0 1\n", 1},
+        {"a time beyond a double", "0 1 2 3 0 0 0 1\n1e999 4 5 6 0 0 0 1\n", 1},
+        {"large finite times", "-1e300 1 2 3 0 0 0 1\n1e300 4 5 6 0 0 0 1\n", 2},
+    };
+    for (const auto& c : paths) {
+        SCOPED_TRACE(c.what);
+        writeTestFile(mFolder / "damaged.path", c.path);
+        mFollow->setPathFile((mFolder / "damaged.path").string());
+        const auto points = controlPoints();
+        EXPECT_EQ(points.size(), c.kept);
+        EXPECT_TRUE(everyControlPointFinite(points));
+    }
+    // Route points beyond a float, or not numbers, end the route there.
+    const struct {
+        const char* what;
+        const char* route;
+        size_t kept;
+    } routes[] = {
+        {"nan", "0,0,0\n100,0,0\nnan,5,0\n", 2},
+        {"inf", "0,0,0\n100,0,0\n100,inf,0\n", 2},
+        {"beyond a float", "0,0,0\n100,0,0\n100,0,1e39\n", 2},
+        {"the first point", "-inf,0,0\n100,0,0\n", 0},
+        {"too far for a finite time", "0,0,0\n100,0,0\n3e38,0,0\n", 2},
+        {"far but finite", "0,0,0\n1e15,-1e15,0\n", 2},
+    };
+    for (const auto& c : routes) {
+        SCOPED_TRACE(c.what);
+        mFollow->buildPathFromPoints(routeFile(c.route));
+        const auto points = controlPoints();
+        EXPECT_EQ(points.size(), c.kept);
+        EXPECT_TRUE(everyControlPointFinite(points));
+    }
+}
+
+// A written path file and a route file cut at every length, and seeded
+// copies of them with bits flipped, bytes changed, put in or taken out,
+// numbers made edge values or runs of random bytes: the reading keeps whole
+// control points only, every one finite, and the camera that follows the
+// path stays at finite values all along it.
+TEST_F(TravelFollowTest, DamagedPathAndRouteFilesGiveOnlyFiniteControlPoints) {
+    mManipulator->setPrintOutTimingInfo(false);
+    const std::string route = "0,0,0\n100,0,0\n100,100,7.5\n-20,40,3\n";
+    const std::string pathFile = (mFolder / "route.path").string();
+    ASSERT_TRUE(mFollow->convertPointsFile(routeFile(route), pathFile));
+    const std::string written = readTestFile(pathFile);
+    ASSERT_FALSE(written.empty());
+    const size_t whole = controlPoints().size();
+    const std::string damagedFile = (mFolder / "damaged.path").string();
+    // The control points read from `bytes` as a path file, or as a route file.
+    const auto readBack = [&](const std::string& bytes, bool asRoute) {
+        writeTestFile(damagedFile, bytes);
+        if (asRoute)
+            mFollow->buildPathFromPoints(damagedFile);
+        else
+            mFollow->setPathFile(damagedFile);
+        return controlPoints();
+    };
+    // Cut short, a file keeps at most the control points it still holds
+    // whole, and never more than the file had.
+    for (bool asRoute : {false, true}) {
+        const std::string& sound = asRoute ? route : written;
+        for (size_t keep = 0; keep < sound.size(); ++keep) {
+            SCOPED_TRACE((asRoute ? "route cut to " : "path cut to ") + std::to_string(keep));
+            const auto points = readBack(sound.substr(0, keep), asRoute);
+            ASSERT_LE(points.size(), whole);
+            ASSERT_TRUE(everyControlPointFinite(points));
+        }
+    }
+    std::mt19937 random(fuzzSeed(20261221u));
+    static const char* const kNumbers[] = {"nan", "-nan", "inf", "-inf", "1e999", "1e308", "-1e308", "3.5e38",
+                                           "0", "-0", "1e-320", "0x1p3", "+", "-", "."};
+    int stopped = 0;
+    for (int round = 0, rounds = fuzzRounds(400); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool asRoute = round % 2 == 1;
+        std::string bytes = asRoute ? route : written;
+        switch (round / 2 % 4) {
+        case 0:  // one bit flipped
+            bytes[random() % bytes.size()] ^= static_cast<char>(1u << (random() % 8));
+            break;
+        case 1:  // several damages
+            for (int k = 0, edits = 2 + static_cast<int>(random() % 6); k < edits && !bytes.empty(); ++k)
+                damageBytesAt(bytes, random() % bytes.size(), random() % 7, random);
+            break;
+        case 2: {  // a number made an edge value
+            const size_t at = bytes.find_first_of("0123456789-", random() % bytes.size());
+            if (at == std::string::npos) break;
+            const size_t end = bytes.find_first_of(" ,\n", at);
+            bytes.replace(at, (end == std::string::npos ? bytes.size() : end) - at,
+                          kNumbers[random() % std::size(kNumbers)]);
+            break;
+        }
+        default: {  // a run of random bytes
+            const size_t at = random() % bytes.size();
+            for (size_t k = at, end = std::min(bytes.size(), at + 1 + random() % 24); k < end; ++k)
+                bytes[k] = static_cast<char>(random());
+            break;
+        }
+        }
+        const auto points = readBack(bytes, asRoute);
+        ASSERT_TRUE(everyControlPointFinite(points));
+        if (points.size() < whole) ++stopped;
+        if (points.empty()) continue;
+        // Followed from start to end, and beyond.
+        const double start = 1000.0 * (round + 1);
+        at(start, TravelFollowHandler::kGoToStart);
+        for (double t : {0.0, 0.5, 2.0, 3.7, 9.0, 1e6}) {
+            at(start + t, TravelFollowHandler::kRun);
+            const osg::Vec3d eye = cameraAt();
+            ASSERT_TRUE(std::isfinite(eye.x()) && std::isfinite(eye.y()) && std::isfinite(eye.z())) << t;
+        }
+    }
+    // Damage that ends the path early is among the rounds.
+    EXPECT_GT(stopped, 0);
 }
 
 TEST_F(TravelFollowTest, RunPauseResumeAndGoToStart) {

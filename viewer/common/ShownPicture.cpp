@@ -21,12 +21,29 @@
 
 namespace {
 
+// The picture check's name of a kind of the framework's reader, for the
+// kinds the check knows; null for the others.
+const char* checkedKindOf(const QByteArray& format) {
+    if (format == "jpeg" || format == "jpg") return "jpg";
+    if (format == "png") return "png";
+    if (format == "gif") return "gif";
+    if (format == "bmp") return "bmp";
+    return nullptr;
+}
+
 // The framework's picture of the bytes, turned as recorded; null when it
-// does not decode them.
+// does not decode them, or when they are of a kind the view checks and fail
+// its check: the framework's readers decode a damaged picture in part (a
+// JPEG cut short comes greyed below the cut), which the view refuses whole.
 QImage frameworkPicture(const std::string& bytes) {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {};
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    if (const char* kind = checkedKindOf(QImageReader::imageFormat(&buffer))) {
+        if (!scenefiles::checkImageBytes(kind, bytes)) return {};
+    }
+    buffer.seek(0);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     return reader.read();

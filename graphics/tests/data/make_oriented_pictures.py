@@ -105,3 +105,14 @@ Image.new("1", (16, 16), 0).save("black-group4.tif", compression="group4")
 for orientation in (4, 6):
     bilevel.transpose(STORED[orientation]).save("bilevel-orientation%d.tif" % orientation, compression="group4",
                                                 tiffinfo={274: orientation})
+# red-over-blue-jpeg.tif, red-over-blue-zip16-tiled.tif,
+# red-over-blue-lzw-predictor.tif: 32 by 16 pixels, the top half red and the
+# bottom half blue, in codings ImageMagick writes: JPEG coded strips, tiles
+# of 16 by 16 pixels of 16 bits a sample in Deflate coding, and LZW with the
+# difference predictor.
+red_over_blue = ["convert", "-size", "32x16", "xc:red", "-fill", "blue", "-draw", "rectangle 0,8 31,15"]
+subprocess.run(red_over_blue + ["-compress", "JPEG", "red-over-blue-jpeg.tif"], check=True)
+subprocess.run(red_over_blue + ["-define", "tiff:tile-geometry=16x16", "-compress", "Zip", "-depth", "16",
+                                "red-over-blue-zip16-tiled.tif"], check=True)
+subprocess.run(red_over_blue + ["-compress", "LZW", "-define", "tiff:predictor=2", "red-over-blue-lzw-predictor.tif"],
+               check=True)

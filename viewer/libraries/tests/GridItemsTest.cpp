@@ -2,6 +2,7 @@
 // and the picture item, in a grid whose owner records the change notices.
 
 #include "viewer/common/FileUtilities.h"
+#include "viewer/common/ShownPicture.h"
 #include "viewer/libraries/CrkBimAttributeDLG.h"
 #include "viewer/libraries/CrkBimTypeDLG.h"
 #include "viewer/libraries/CrkChartlet.h"
@@ -10,12 +11,19 @@
 #include "viewer/libraries/LibraryFolders.h"
 #include "viewer/libraries/tests/LibraryTestSupport.h"
 
+#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "graphics/gs_osg/SceneFileGate.h"
+#include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/ui/PropertyGrid.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 
 using namespace platform;
 using namespace platform::ui;
@@ -204,3 +212,71 @@ TEST_F(CrkChartletTest, ABrowsedPictureKeepsItsBytesWhenTheyAreOfTheKindItsNameS
     EXPECT_EQ(picture->pictureName(), L"quadrants-exif6.jpg") << "the item still takes the name";
 }
 
+
+// A damaged picture browsed through the grid's button is refused whole, as
+// the view refuses it: cut short at a sample of lengths, or with its header
+// and markers damaged by seeded bit flips, it writes nothing over the
+// folder's picture of its name and shows no picture in the item; a copy
+// whose bytes still pass as a picture of their kind is copied byte for
+// byte. The framework's own JPEG reader decoded a JPEG cut short as a
+// picture greyed below the cut, which was written anew over the folder's
+// picture.
+TEST_F(CrkChartletTest, ADamagedBrowsedPictureIsRefusedWholeAndKeepsTheFoldersPictureOfItsName) {
+    const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
+    auto* item = add(std::make_unique<CrkChartlet>(QStringLiteral("贴图"), QString()));
+    const std::string kept = "the folder's own picture";
+    std::mt19937 random(fuzzSeed(20261221u));
+    int copied = 0, refused = 0;
+    // A PNG as the framework writes it, beside the pictures of other writers.
+    QImage gradient(48, 24, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x) gradient.setPixel(x, y, qRgb(x * 5, y * 10, 128));
+    ASSERT_TRUE(gradient.save(QString::fromStdString((folder / "gradient.png").string()), "PNG"));
+    for (const std::filesystem::path& file :
+         {data / "quadrants-exif6.jpg", data / "quadrants-tiff6.tif", data / "bilevel-group4.tif",
+          data / "quadrants-v2header.bmp", data / "quadrants-top-right.tga", folder / "gradient.png"}) {
+        const std::string name = file.filename().string();
+        const std::string sound = readTestFile(file);
+        ASSERT_GT(sound.size(), 64u) << name;
+        std::vector<std::string> copies;
+        for (size_t keep : {sound.size() / 3, sound.size() / 2, sound.size() * 3 / 4, sound.size() - 2})
+            copies.push_back(sound.substr(0, keep));
+        for (int k = 0, rounds = fuzzRounds(12); k < rounds; ++k) {
+            std::string damaged = sound;
+            // One to three bits among the header and the first segments.
+            for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
+                damaged[random() % std::min<size_t>(damaged.size(), 256)] ^= static_cast<char>(1u << (random() % 8));
+            copies.push_back(damaged);
+        }
+        for (size_t c = 0; c < copies.size(); ++c) {
+            SCOPED_TRACE(name + " copy " + std::to_string(c) + " of " +
+                         std::to_string(copies[c].size()) + " bytes");
+            const std::filesystem::path source = folder / "in" / name;
+            std::filesystem::create_directories(source.parent_path());
+            writeTestFile(source, copies[c]);
+            const std::filesystem::path target = mapPictures() / name;
+            writeTestFile(target, kept);
+            const std::string extension = scenefiles::extensionOf(name);
+            const bool sound = scenefiles::checkImageBytes(extension, copies[c]) &&
+                               scenefiles::decodeImage(reinterpret_cast<const unsigned char*>(copies[c].data()),
+                                                       copies[c].size(), name)
+                                   .valid();
+            prompts->queueFileName(TextOfPath(source));
+            grid.clickButton(*item);
+            EXPECT_EQ(item->pictureName(), platform::utf8ToWide(name)) << "the item still takes the name";
+            if (sound) {
+                EXPECT_EQ(readTestFile(target), copies[c]) << "copied byte for byte";
+                ++copied;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(readTestFile(target), kept);
+            EXPECT_TRUE(ReadShownPicture(TextOfPath(source)).isNull());
+            QImage image(64, 32, QImage::Format_RGB32);
+            QPainter painter(&image);
+            EXPECT_FALSE(DrawPictureValue(painter, QRect(0, 0, 64, 32), TextOfPath(source)));
+        }
+    }
+    EXPECT_GT(refused, 20);
+    EXPECT_GT(copied, 0);
+}

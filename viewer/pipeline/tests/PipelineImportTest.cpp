@@ -3,6 +3,7 @@
 // stop the import.
 #include "PipelineWorkbooks.h"
 #include "../../common/tests/ViewerDocumentTest.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include "database/HvApInterface.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -307,6 +309,68 @@ TEST_F(PipelineImportTest, DamagedXlsWorkbooksStopTheImportWithAMessage) {
         SCOPED_TRACE(path.string());
         expectImportRefused(path, L"文件被占用或者不存在");
     }
+}
+
+// Damaged copies of the stored pipeline workbook through the import: cut
+// short at a sample of lengths they are refused with one message and make
+// nothing; with bytes flipped or set at random (seeded) each either imports
+// as a whole, every pipe with its class, or is refused with one message,
+// the model and the class tree as they were (or, read whole without a pipe
+// run left, adds its model's class empty, as a workbook of no runs does).
+TEST_F(PipelineImportTest, DamagedCopiesOfAWorkbookImportWholeOrNotAtAll) {
+    const std::string sound = readTestFile(storedTwinXls());
+    ASSERT_GT(sound.size(), 1024u);
+    const std::filesystem::path path = folder / "damaged.xls";
+    for (size_t keep = 0; keep < sound.size(); keep += sound.size() / 24 + 1) {
+        SCOPED_TRACE("cut to " + std::to_string(keep));
+        writeTestFile(path, sound.substr(0, keep));
+        expectImportRefused(path, L"文件被占用或者不存在");
+    }
+    std::mt19937 random(fuzzSeed(20261221u));
+    int imported = 0, refused = 0;
+    for (int round = 0, rounds = fuzzRounds(40); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = sound;
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const size_t at = random() % bytes.size();
+            if (random() % 2)
+                bytes[at] ^= static_cast<char>(1u << (random() % 8));
+            else
+                bytes[at] = static_cast<char>(random());
+        }
+        writeTestFile(path, bytes);
+        pane->ClearTree();
+        responder->clear();
+        const int32_t before = entityCount();
+        const int pipes = ImportPipelineWorkbook(path.wstring(), RkGeMatrix(), pane.get());
+        if (pipes > 0) {
+            ++imported;
+            EXPECT_EQ(entityCount(), before + pipes);
+            EXPECT_TRUE(responder->messageBoxes().empty());
+            QTreeWidgetItem* root = pane->ClassTree().topLevelItem(0);
+            ASSERT_NE(root, nullptr);
+            size_t filed = 0;
+            for (int i = 0; i < root->child(0)->childCount(); ++i)
+                filed += RecordOfItem(root->child(0)->child(i))->entities.size();
+            EXPECT_EQ(filed, static_cast<size_t>(pipes));
+            continue;
+        }
+        EXPECT_EQ(pipes, 0);
+        EXPECT_EQ(entityCount(), before);
+        if (responder->messageBoxes().empty()) {
+            // Read whole, but no two rows name each other any more: the
+            // model's class is added empty, as for a workbook of no runs.
+            QTreeWidgetItem* root = pane->ClassTree().topLevelItem(0);
+            ASSERT_NE(root, nullptr);
+            for (int i = 0; i < root->childCount(); ++i) EXPECT_EQ(root->child(i)->childCount(), 0);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(pane->ClassTree().topLevelItemCount(), 0);
+        EXPECT_EQ(responder->messageBoxes().size(), 1u);
+    }
+    EXPECT_GT(imported, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // Depths that the workbook computes from the elevations (formula cells, as

@@ -222,10 +222,9 @@ TEST_F(AppearanceInView, ABilevelScanFromTheLibraryShowsOnTheGround) {
         << "the black scan shows: " << shown.name().toStdString() << " after " << before.name().toStdString();
 }
 
-// A picture of the library that is missing, cut short (a PNG, and a JPEG,
-// which the dialog's thumbnail shows in part), of random bytes or
-// no picture at all is refused with a message: the entity keeps the picture
-// and the material it has.
+// A picture of the library that is missing, cut short (a PNG, and a JPEG
+// cut inside its pixels), of random bytes or no picture at all is refused
+// with a message: the entity keeps the picture and the material it has.
 TEST_F(AppearanceInView, APictureThatCannotBeReadLeavesTheEntityAsItWas) {
     textureTheGround(L"红");
     ASSERT_EQ(groundPicture(), L"红.png");
