@@ -72,7 +72,7 @@ bool isLightEntity(const RkDbEntity* entity) {
 
 // Records the id in `into` and takes it out of `outOf`.
 void moveBetweenSets(const RkDbEntity* entity, HvRxIdSet& into, HvRxIdSet& outOf) {
-    into.emplace(entity->objectId(), entity->database());
+    into.try_emplace(entity->objectId(), entity->database());
     outOf.erase(entity->objectId());
 }
 

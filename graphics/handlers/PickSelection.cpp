@@ -127,7 +127,7 @@ bool highlightNodeAs(osg::Node* node, int red, int green, int blue, bool toggle,
         data->updateDbEntity();
         HvRxIdSet* selection = GetCurrentSelectionSet();
         if (!selection) return false;
-        selection->emplace(entity->objectId(), entity->database());
+        selection->try_emplace(entity->objectId(), entity->database());
         HvRxIdSet* unselection = GetCurrentUnSelectionSet();
         if (!unselection) return false;
         unselection->erase(entity->objectId());

@@ -20,19 +20,25 @@ public:
         return mMembers.count(state) != 0;
     }
 
-    // The pooled state set of the same content as `state`, or `state` itself
-    // after it has joined the pool.
+    // A pooled state set of the same content as `state` that has room for
+    // one more node, or `state` itself after it has joined the pool.
     osg::StateSet* share(osg::StateSet* state) {
         std::lock_guard<std::mutex> lock(mMutex);
         if (mMembers.count(state)) return state;
+        // Nodes changed one after another mostly look alike: the state set
+        // handed out last is tried first.
+        if (mLatest && hasRoom(*mLatest) && contentOrder(*mLatest, *state) == 0 && sameNames(*mLatest, *state))
+            return mLatest;
+        // Then the others of the same content, the newest first.
         auto [first, last] = mByContent.equal_range(state);
-        for (auto it = first; it != last; ++it) {
-            if (sameNames(**it, *state)) return it->get();
+        for (auto it = last; it != first;) {
+            --it;
+            if (hasRoom(**it) && sameNames(**it, *state)) return mLatest = it->get();
         }
         dropUnused();
         mByContent.emplace(state);
         mMembers.insert(state);
-        return state;
+        return mLatest = state;
     }
 
 private:
@@ -78,6 +84,8 @@ private:
         return true;
     }
 
+    static bool hasRoom(const osg::StateSet& state) { return state.getNumParents() < kStateSetSharersAtMost; }
+
     void dropUnused() {
         if (mMembers.size() < mCleanUpAt) return;
         for (auto it = mByContent.begin(); it != mByContent.end();) {
@@ -85,6 +93,7 @@ private:
                 ++it;
                 continue;
             }
+            if (it->get() == mLatest) mLatest = nullptr;
             mMembers.erase(it->get());
             it = mByContent.erase(it);
         }
@@ -96,6 +105,7 @@ private:
     std::multiset<osg::ref_ptr<osg::StateSet>, ContentLess> mByContent;
     std::unordered_set<const osg::StateSet*> mMembers;
     size_t mCleanUpAt = kFirstCleanUp;
+    osg::StateSet* mLatest = nullptr;
 };
 
 // One pool for the process, never destroyed: shared state sets can outlive

@@ -23,11 +23,20 @@ class StateSet;
 // (textures stay shared) and that copy is answered.
 VISTACORE_API osg::StateSet* writableStateSet(osg::Node& node);
 
+// The most nodes (and drawables) one shared state set serves. A state set
+// keeps its users in a list that each user leaving searches and closes up,
+// so a state set of tens of thousands of users made a change to all of them
+// (selecting every entity recolours each) take time growing with the square
+// of their number; beyond this many, alike nodes start another state set of
+// the same content, and drawing still switches state once per that many.
+inline constexpr unsigned kStateSetSharersAtMost = 512;
+
 // Offers the node's state set for sharing: when a state set of the same
 // content (attributes and their names, modes, texture units, render bin) was
-// offered before and is still in use, the node takes that one; otherwise its
-// own is kept and offered to the nodes that follow. Nothing when the node has
-// no state set or its state set carries callbacks, uniforms or defines.
+// offered before, is still in use and serves fewer than
+// kStateSetSharersAtMost users, the node takes that one; otherwise its own is
+// kept and offered to the nodes that follow. Nothing when the node has no
+// state set or its state set carries callbacks, uniforms or defines.
 VISTACORE_API void shareStateSet(osg::Node& node);
 
 // Whether the state set is one offered for sharing (tests and diagnostics).

@@ -12,6 +12,8 @@
 #include <osg/Material>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -155,6 +157,50 @@ TEST(SharedStateSetsTest, ChangingOneNodeNeverChangesAnotherOfTheSameLook) {
         HvDbCmColor colour;
         ASSERT_TRUE(getNodeMaterialColor(kept, colour));
         EXPECT_EQ(colour, HvDbCmColor(103, 150, 200));
+    }
+}
+
+// Each state set's users, counted over the nodes.
+std::map<const osg::StateSet*, unsigned> usersOfStateSets(const std::vector<osg::ref_ptr<osg::Group>>& nodes) {
+    std::map<const osg::StateSet*, unsigned> users;
+    for (const auto& node : nodes) ++users[node->getStateSet()];
+    return users;
+}
+
+// Tens of thousands of entities of one look (a large model of one colour)
+// must not all hang on one state set: each user leaving it (selecting all of
+// them recolours every one) searched and closed up a list of all of them.
+// They share a few state sets of at most kStateSetSharersAtMost users each,
+// filled one after another, also after every node was recoloured and back.
+TEST(SharedStateSetsTest, AlikeNodesShareStateSetsOfBoundedUsers) {
+    const unsigned count = 3 * kStateSetSharersAtMost + 7;
+    std::vector<osg::ref_ptr<osg::Group>> nodes;
+    for (unsigned i = 0; i < count; ++i) {
+        osg::ref_ptr<osg::Group> node = new osg::Group();
+        setNodeMaterialColor(node, 104, 150, 200, osg::StateAttribute::ON);
+        shareStateSet(*node);
+        nodes.push_back(node);
+    }
+    auto expectBoundedSharing = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::map<const osg::StateSet*, unsigned> users = usersOfStateSets(nodes);
+        EXPECT_EQ(users.size(), 4u);
+        for (const auto& [stateSet, used] : users) {
+            EXPECT_TRUE(isSharedStateSet(stateSet));
+            EXPECT_LE(used, kStateSetSharersAtMost);
+            EXPECT_EQ(stateSet->getNumParents(), used);
+        }
+    };
+    expectBoundedSharing("made");
+    for (int red : {105, 104}) {
+        for (const auto& node : nodes) {
+            setNodeMaterialColor(node, red, 150, 200, osg::StateAttribute::ON);
+            shareStateSet(*node);
+        }
+        HvDbCmColor colour;
+        ASSERT_TRUE(getNodeMaterialColor(nodes.back(), colour));
+        EXPECT_EQ(colour, HvDbCmColor(uint8_t(red), 150, 200));
+        expectBoundedSharing(red == 105 ? "recoloured" : "recoloured back");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/os/HugePageMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -26,5 +27,7 @@ void releaseHugePageTail(void* memory, std::size_t keep, std::size_t bytes) {
     const std::size_t start = (keep + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     if (start < length) ::madvise(static_cast<unsigned char*>(memory) + start, length - start, MADV_DONTNEED);
 }
+
+bool releaseFreedHeap() { return ::malloc_trim(0) == 1; }
 
 }  // namespace platform

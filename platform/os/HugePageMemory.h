@@ -23,4 +23,12 @@ PLATFORM_OS_API void freeHugePageMemory(void* memory);
 // stays allocated; those pages read as zeros when they are touched again.
 PLATFORM_OS_API void releaseHugePageTail(void* memory, std::size_t keep, std::size_t bytes);
 
+// Gives the free pages of the heap back to the system. The C library's heap
+// keeps what was freed for later allocations, and memory below a block still
+// in use is never returned at all: after a large model is closed the process
+// went on holding the model's size although nothing used it. True when any
+// memory was given back. It walks the heap (tenths of a second after a model
+// of a gigabyte), so it is for the end of large work, not for a loop.
+PLATFORM_OS_API bool releaseFreedHeap();
+
 }  // namespace platform

@@ -179,13 +179,21 @@ void CComponentView::FillList(const HvDbObjectIdArray& ids) {
     m_ids = copy;
     m_pList->setUpdatesEnabled(false);
     m_pList->clear();
+    // The rows are made whole and handed to the list at once: a row added
+    // and then written cell by cell told the list of each change (seconds
+    // for a selection of tens of thousands of entities).
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(m_ids.length());
     for (int32_t i = 0; i < m_ids.length(); ++i) {
         auto* item = new QTreeWidgetItem();
         item->setText(0, QString::number(i + 1));
         item->setData(0, kComponentIdIndexRole, i);
-        m_pList->addTopLevelItem(item);
-        SetRowTexts(i);
+        item->setText(1, QString::fromStdWString(componentText(m_ids[i], kXDataNumber)));
+        item->setText(2, QString::fromStdWString(componentText(m_ids[i], kXDataName)));
+        item->setText(3, QString::fromStdWString(componentText(m_ids[i], kXDataEntTypeCode)));
+        rows.append(item);
     }
+    m_pList->addTopLevelItems(rows);
     m_pList->setUpdatesEnabled(true);
 }
 

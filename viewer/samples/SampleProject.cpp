@@ -209,12 +209,47 @@ bool addSampleProject(HvDbDatabase* db) {
     return WriteXrecordText(sampleClassificationXml(guidsAndNames), kViewerDictionary, L"Construct") == 1 && complete;
 }
 
-bool addSampleBoxGrid(HvDbDatabase* db, int count) {
+bool addSampleBoxGrid(HvDbDatabase* db, int count, int classes) {
     if (!db) return false;
     const int side = int(std::ceil(std::sqrt(double(count))));
+    std::vector<std::pair<std::wstring, std::wstring>> guidsAndNames;
     for (int i = 0; i < count; ++i) {
         RkDbEntity* box = makeSampleBox((i % side) * 2.0, (i / side) * 2.0, 0, 1, 1, 1);
-        if (addNamedEntity(db, box, L"方块" + std::to_wstring(i), HvDbCmColor(80, 120, 200), 0).empty()) return false;
+        const std::wstring name = L"方块" + std::to_wstring(i);
+        const std::wstring guid = addNamedEntity(db, box, name, HvDbCmColor(80, 120, 200), 0);
+        if (guid.empty()) return false;
+        if (classes > 0) guidsAndNames.emplace_back(guid, name);
     }
-    return true;
+    if (classes <= 0) return true;
+    // Consecutive boxes share a class; the classes are as equal as they can be.
+    platform::XmlDocument document;
+    document.loadXml(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><Project/>");
+    platform::XmlElement project = document.selectSingleNode(L"/Project");
+    const std::wstring projectId = NewGuidText();
+    project.setAttribute(L"ID", projectId);
+    project.setAttribute(L"Type", L"Node");
+    project.setAttribute(L"Name", L"方块工程");
+    project.setAttribute(L"IsHide", L"0");
+    platform::XmlElement node;
+    std::wstring nodeId;
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        const int owner = int(int64_t(i) * classes / count);
+        if (owner != current) {
+            current = owner;
+            node = project.appendElement(L"Node");
+            nodeId = NewGuidText();
+            node.setAttribute(L"ID", nodeId);
+            node.setAttribute(L"Type", L"Node");
+            node.setAttribute(L"Name", L"类" + std::to_wstring(owner));
+            node.setAttribute(L"IsHide", L"0");
+            node.setAttribute(L"ParentID", projectId);
+        }
+        platform::XmlElement item = node.appendElement(L"Item");
+        item.setAttribute(L"ID", guidsAndNames[i].first);
+        item.setAttribute(L"Type", L"Entity");
+        item.setAttribute(L"Name", guidsAndNames[i].second);
+        item.setAttribute(L"ParentID", nodeId);
+    }
+    return WriteXrecordText(document.xml(), kViewerDictionary, L"Construct") == 1;
 }

@@ -26,5 +26,7 @@ const std::vector<SampleProjectEntity>& sampleProjectEntities();
 // could not be added.
 bool addSampleProject(HvDbDatabase* db);
 
-// Adds `count` small boxes in a grid (for timing opens of large models).
-bool addSampleBoxGrid(HvDbDatabase* db, int count);
+// Adds `count` small boxes in a grid (for timing opens of large models);
+// with `classes` above 0 the "Construct" record files them in that many
+// classes of consecutive boxes under one project node.
+bool addSampleBoxGrid(HvDbDatabase* db, int count, int classes = 0);

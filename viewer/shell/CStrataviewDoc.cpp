@@ -19,17 +19,21 @@
 #include "database/HvGsInterface.h"
 #include "database/RkGsUnreadFiles.h"
 #include "database/RkGsView.h"
+#include "database/HvRxDocClient.h"
 #include "database/filer/HvDbReadReport.h"
 #include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
+#include "platform/os/HugePageMemory.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -110,6 +114,20 @@ void resetModelAndPanes() {
     if (CMainFrame* frame = documentFrame()) frame->ResetPanes();
 }
 
+// The closed model's memory is free but the heap kept it: a model of 60 000
+// entities left the empty document holding over a gigabyte. The frame of the
+// empty scene lets go of the last of the model's drawing data, so the heap is
+// given back once it is drawn (waited for at most 5 s, user input left
+// queued), and between frames.
+void releaseClosedModelMemory() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (HvRxDocClient* client = hvCurrentDocClient();
+         client && client->redrawPending() && std::chrono::steady_clock::now() < until;)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    HvSceneChangeScope drawingHeld;
+    platform::releaseFreedHeap();
+}
+
 }  // namespace
 
 bool CStrataviewDoc::OnNewDocument() {
@@ -118,6 +136,7 @@ bool CStrataviewDoc::OnNewDocument() {
     EntityGuidIndex::Instance().ClearReplacedGuidMap();
     hvedCommand(L"redrawall");
     g_nProgressCount = 0;
+    releaseClosedModelMemory();
     return true;
 }
 

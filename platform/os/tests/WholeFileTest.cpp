@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 TEST(WholeFile, HoldsExactlyTheFileBytes) {
     TestFolder folder;
@@ -74,4 +79,56 @@ TEST(HugePageMemory, ReleasedTailReadsZerosAndTheRestIsKept) {
     memory[bytes - 1] = 9;
     EXPECT_EQ(memory[bytes - 1], 9);
     platform::freeHugePageMemory(memory);
+}
+
+namespace {
+
+// The process's resident memory in bytes, or 0 when it cannot be read.
+std::size_t residentBytes() {
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return 0;
+    unsigned long size = 0, resident = 0;
+    const bool read = std::fscanf(file, "%lu %lu", &size, &resident) == 2;
+    std::fclose(file);
+    return read ? std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+}  // namespace
+
+// A model's many small records freed between some that stay (as a closed
+// document leaves them among the program's own): the heap holds their pages
+// until it is asked to give them back, and then they leave the process.
+TEST(FreedHeap, PagesAmongBlocksStillInUseGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps a heap of its own";
+#else
+    constexpr std::size_t kBlock = 4000;
+    constexpr std::size_t kBlocks = 16384;  // 64 MB
+    constexpr std::size_t kStayingEvery = 16;
+    std::vector<void*> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        void* block = std::malloc(kBlock);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, int(i), kBlock);
+        blocks.push_back(block);
+    }
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        if (i % kStayingEvery != 0) std::free(blocks[i]);
+    }
+    const std::size_t held = residentBytes();
+    ASSERT_GT(held, 0u);
+    EXPECT_TRUE(platform::releaseFreedHeap());
+    const std::size_t after = residentBytes();
+    EXPECT_LT(after + 40 * 1024 * 1024, held) << held << " bytes before, " << after << " after";
+    // The blocks that stayed keep their bytes, and the heap serves as before.
+    for (std::size_t i = 0; i < kBlocks; i += kStayingEvery) {
+        EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[kBlock - 1], static_cast<unsigned char>(i));
+        std::free(blocks[i]);
+    }
+    void* again = std::malloc(kBlock);
+    ASSERT_NE(again, nullptr);
+    std::memset(again, 1, kBlock);
+    std::free(again);
+#endif
 }

@@ -12,6 +12,11 @@
 // filed in 10 000 classes of six each (every class selected, the first the
 // caret, the last in view) beside finding each entity's class in an index
 // of the classes alone: "tree_over_index".
+// BM_SelectAllCommand: "全部选择" as the ribbon runs it on the model filed
+// in 330 classes, in the shown window with the frame's own panes (the
+// highlighting, the class tree, the component list, the properties pane)
+// beside highlighting the entities and reading the selection back through
+// the database alone: "command_over_database".
 // Needs an X server, as the program does.
 #include "viewer/samples/SampleProject.h"
 #include "viewer/shell/CStrataviewApp.h"
@@ -19,6 +24,7 @@
 #include "viewer/shell/CStrataviewDoc.h"
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/shell/Reactors.h"
+#include "viewer/view/CStrataviewView.h"
 
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
@@ -29,6 +35,8 @@
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvRxClient.h"
+#include "database/HvRxDocClient.h"
+#include "runtime/HvEdCommandLine.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
@@ -62,7 +70,7 @@ double secondsOf(const std::function<void()>& work) {
 // run with its text instead of waiting for a click.
 class ViewerOnBoxGrid {
 public:
-    explicit ViewerOnBoxGrid(benchmark::State& state) : m_state(state) {
+    explicit ViewerOnBoxGrid(benchmark::State& state, int classes = 0) : m_state(state) {
         if (!platform::ui::ensureApplication()) {
             state.SkipWithError("no Qt application (is a display available?)");
             return;
@@ -75,7 +83,9 @@ public:
         m_started = true;
         m_prompts = std::make_unique<platform::ScopedPromptSink>(responder);
         db = dbHostApplicationServices()->workingDatabase();
-        addSampleBoxGrid(db, kEntities);
+        addSampleBoxGrid(db, kEntities, classes);
+        // The save writes the classification the class tree holds.
+        if (classes > 0) app.mainFrame()->OnProjectXml(16, ReadXrecordText(kViewerDictionary, L"Construct"));
         const bool saved = app.document()->OnSaveDocument(TextOfPath(file));
         if (!failed("saving the model") && !saved) state.SkipWithError("the model was not saved");
         m_ready = saved && responder->messageBoxes().empty();
@@ -239,10 +249,79 @@ void BM_SelectAllClasses(benchmark::State& state) {
     state.counters["tree_over_index"] = tree / lookup;
 }
 
+// Lets the view draw until no frame is owed (at most 60 s); false when one still is.
+bool waitUntilDrawn() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        HvRxDocClient* client = hvCurrentDocClient();
+        if (!client || !client->redrawPending()) return true;
+    }
+    return false;
+}
+
+void BM_SelectAllCommand(benchmark::State& state) {
+    constexpr int kClasses = 330;
+    constexpr int kSelectAll = 32782;
+    constexpr int kSelectNone = 32783;
+    ViewerOnBoxGrid viewer(state, kClasses);
+    if (!viewer.ready()) return;
+    if (!viewer.showWindow()) {
+        state.SkipWithError("the main window was not shown");
+        return;
+    }
+    if (!viewer.openModel()) return;
+    CMainFrame* frame = viewer.app.mainFrame();
+    CStrataviewView* view = frame ? frame->activeView() : nullptr;
+    CClassView* classes = frame && frame->dockingPanes() ? frame->dockingPanes()->ClassPane() : nullptr;
+    if (!view || !classes || classes->Records().size() < size_t(kClasses)) {
+        state.SkipWithError("no view or no classes");
+        return;
+    }
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    double command = 0, drawn = 0, database = 0;
+    for (auto _ : state) {
+        // As a user clicks: with the view drawn.
+        if (!waitUntilDrawn()) {
+            state.SkipWithError("the view did not finish drawing");
+            return;
+        }
+        command += secondsOf([&] { view->OnCommand(kSelectAll); });
+        drawn += secondsOf([&] { waitUntilDrawn(); });
+        HvDbObjectIdArray selected;
+        hvedSSGet(selected);
+        if (selected.length() != ids.length()) {
+            state.SkipWithError("not every entity was selected");
+            return;
+        }
+        view->OnCommand(kSelectNone);
+        waitUntilDrawn();
+        // The database alone: without the viewer's reactor, the entities
+        // highlighted and the selection read back.
+        viewer.app.databaseReactor()->detachFromDatabase();
+        database += secondsOf([&] {
+            hvedSSel(ids);
+            HvDbObjectIdArray again;
+            hvedSSGet(again);
+            benchmark::DoNotOptimize(again.length());
+        });
+        hvedSSFree(ids);
+        viewer.app.databaseReactor()->attachToDatabase();
+        // The scene takes the changes now, not in the next timed command.
+        hvedCommand(L"redrawall");
+    }
+    const double runs = double(state.iterations());
+    state.counters["command_over_database"] = command / database;
+    state.counters["command_seconds"] = command / runs;
+    state.counters["then_drawn_seconds"] = drawn / runs;
+}
+
 BENCHMARK(BM_OpenRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllProperties)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllClasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectAllCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
