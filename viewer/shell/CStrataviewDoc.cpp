@@ -30,6 +30,7 @@
 #include "runtime/HvEdCommandLine.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -117,15 +118,28 @@ void resetModelAndPanes() {
 // The closed model's memory is free but the heap kept it: a model of 60 000
 // entities left the empty document holding over a gigabyte. The frame of the
 // empty scene lets go of the last of the model's drawing data, so the heap is
-// given back once it is drawn (waited for at most 5 s, user input left
-// queued), and between frames.
-void releaseClosedModelMemory() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (HvRxDocClient* client = hvCurrentDocClient();
-         client && client->redrawPending() && std::chrono::steady_clock::now() < until;)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+// given back once that frame is drawn (or 5 s have passed), between frames.
+// The check comes back from the event loop rather than waiting in a loop of
+// its own, so the new document is in the user's hands at once and nothing
+// runs nested inside the command.
+void releaseClosedModelMemoryWhenDrawn(std::chrono::steady_clock::time_point until) {
+    HvRxDocClient* client = hvCurrentDocClient();
+    if (client && client->redrawPending() && std::chrono::steady_clock::now() < until && QCoreApplication::instance()) {
+        QTimer::singleShot(20, [until] { releaseClosedModelMemoryWhenDrawn(until); });
+        return;
+    }
     HvSceneChangeScope drawingHeld;
     platform::releaseFreedHeap();
+}
+
+void releaseClosedModelMemory() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    if (!QCoreApplication::instance()) {
+        releaseClosedModelMemoryWhenDrawn(until);
+        return;
+    }
+    // First look after the command has returned to the event loop.
+    QTimer::singleShot(0, [until] { releaseClosedModelMemoryWhenDrawn(until); });
 }
 
 }  // namespace
