@@ -101,43 +101,61 @@ std::wstring addNamedEntity(HvDbDatabase* db, RkDbEntity* entity, const std::wst
     return guid;
 }
 
+// The classification record's elements: the project node, a node per group
+// (class) and an item per entity, each with the attributes the class tree
+// reads and writes.
+struct ClassificationNode {
+    platform::XmlElement element;
+    std::wstring id;
+};
+
+ClassificationNode newClassificationProject(platform::XmlDocument& document, const std::wstring& name) {
+    document.loadXml(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><Project/>");
+    ClassificationNode project{document.selectSingleNode(L"/Project"), NewGuidText()};
+    project.element.setAttribute(L"ID", project.id);
+    project.element.setAttribute(L"Type", L"Node");
+    project.element.setAttribute(L"Number", L"");
+    project.element.setAttribute(L"Name", name);
+    project.element.setAttribute(L"IsHide", L"0");
+    project.element.setAttribute(L"ExAttribute", L"");
+    return project;
+}
+
+ClassificationNode appendClassificationNode(ClassificationNode& parent, const std::wstring& name) {
+    ClassificationNode node{parent.element.appendElement(L"Node"), NewGuidText()};
+    node.element.setAttribute(L"ID", node.id);
+    node.element.setAttribute(L"Type", L"Node");
+    node.element.setAttribute(L"Number", L"");
+    node.element.setAttribute(L"Name", name);
+    node.element.setAttribute(L"IsHide", L"0");
+    node.element.setAttribute(L"ExAttribute", L"");
+    node.element.setAttribute(L"ParentID", parent.id);
+    return node;
+}
+
+void appendClassificationItem(ClassificationNode& node, const std::wstring& guid, const std::wstring& name) {
+    platform::XmlElement item = node.element.appendElement(L"Item");
+    item.setAttribute(L"ID", guid);
+    item.setAttribute(L"Type", L"Entity");
+    item.setAttribute(L"Name", name);
+    item.setAttribute(L"Number", L"");
+    item.setAttribute(L"TypeCode", L"");
+    item.setAttribute(L"ExAttribute", L"");
+    item.setAttribute(L"ParentID", node.id);
+}
+
 // The classification record: a project node with one node per group and
 // one item per entity.
 std::wstring sampleClassificationXml(const std::vector<std::pair<std::wstring, std::wstring>>& guidsAndNames) {
     platform::XmlDocument document;
-    document.loadXml(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><Project/>");
-    platform::XmlElement project = document.selectSingleNode(L"/Project");
-    const std::wstring projectId = NewGuidText();
-    project.setAttribute(L"ID", projectId);
-    project.setAttribute(L"Type", L"Node");
-    project.setAttribute(L"Number", L"");
-    project.setAttribute(L"Name", L"示例基坑工程");
-    project.setAttribute(L"IsHide", L"0");
-    project.setAttribute(L"ExAttribute", L"");
-    std::map<std::wstring, std::pair<platform::XmlElement, std::wstring>> groups;
+    ClassificationNode project = newClassificationProject(document, L"示例基坑工程");
+    std::map<std::wstring, ClassificationNode> groups;
     const auto& entities = sampleProjectEntities();
     for (size_t i = 0; i < entities.size() && i < guidsAndNames.size(); ++i) {
         auto found = groups.find(entities[i].group);
-        if (found == groups.end()) {
-            platform::XmlElement node = project.appendElement(L"Node");
-            const std::wstring nodeId = NewGuidText();
-            node.setAttribute(L"ID", nodeId);
-            node.setAttribute(L"Type", L"Node");
-            node.setAttribute(L"Number", L"");
-            node.setAttribute(L"Name", entities[i].group);
-            node.setAttribute(L"IsHide", L"0");
-            node.setAttribute(L"ExAttribute", L"");
-            node.setAttribute(L"ParentID", projectId);
-            found = groups.emplace(entities[i].group, std::make_pair(node, nodeId)).first;
-        }
-        platform::XmlElement item = found->second.first.appendElement(L"Item");
-        item.setAttribute(L"ID", guidsAndNames[i].first);
-        item.setAttribute(L"Type", L"Entity");
-        item.setAttribute(L"Name", guidsAndNames[i].second);
-        item.setAttribute(L"Number", L"");
-        item.setAttribute(L"TypeCode", L"");
-        item.setAttribute(L"ExAttribute", L"");
-        item.setAttribute(L"ParentID", found->second.second);
+        if (found == groups.end())
+            found = groups.emplace(entities[i].group, appendClassificationNode(project, entities[i].group)).first;
+        appendClassificationItem(found->second, guidsAndNames[i].first, guidsAndNames[i].second);
     }
     return document.xml();
 }
@@ -223,33 +241,16 @@ bool addSampleBoxGrid(HvDbDatabase* db, int count, int classes) {
     if (classes <= 0) return true;
     // Consecutive boxes share a class; the classes are as equal as they can be.
     platform::XmlDocument document;
-    document.loadXml(L"<?xml version=\"1.0\" encoding=\"utf-8\"?><Project/>");
-    platform::XmlElement project = document.selectSingleNode(L"/Project");
-    const std::wstring projectId = NewGuidText();
-    project.setAttribute(L"ID", projectId);
-    project.setAttribute(L"Type", L"Node");
-    project.setAttribute(L"Name", L"方块工程");
-    project.setAttribute(L"IsHide", L"0");
-    platform::XmlElement node;
-    std::wstring nodeId;
+    ClassificationNode project = newClassificationProject(document, L"方块工程");
+    ClassificationNode node;
     int current = -1;
     for (int i = 0; i < count; ++i) {
         const int owner = int(int64_t(i) * classes / count);
         if (owner != current) {
             current = owner;
-            node = project.appendElement(L"Node");
-            nodeId = NewGuidText();
-            node.setAttribute(L"ID", nodeId);
-            node.setAttribute(L"Type", L"Node");
-            node.setAttribute(L"Name", L"类" + std::to_wstring(owner));
-            node.setAttribute(L"IsHide", L"0");
-            node.setAttribute(L"ParentID", projectId);
+            node = appendClassificationNode(project, L"类" + std::to_wstring(owner));
         }
-        platform::XmlElement item = node.appendElement(L"Item");
-        item.setAttribute(L"ID", guidsAndNames[i].first);
-        item.setAttribute(L"Type", L"Entity");
-        item.setAttribute(L"Name", guidsAndNames[i].second);
-        item.setAttribute(L"ParentID", nodeId);
+        appendClassificationItem(node, guidsAndNames[i].first, guidsAndNames[i].second);
     }
     return WriteXrecordText(document.xml(), kViewerDictionary, L"Construct") == 1;
 }
