@@ -52,6 +52,22 @@ void CStrataviewView::OnFrameLinesCheck() {
     hvedCommand(L"redrawall");
 }
 
+void CStrataviewView::FollowModelFrameLines() {
+    // The flag belonged to the replaced model. Left as it was, the tick could
+    // say the lines show while none does, and the next click would then only
+    // hide what is already hidden.
+    HvDbObjectIdArray all;
+    CollectAllEntityIds(all);
+    int32_t shown = 0;
+    for (int32_t i = 0; i < all.length() && shown == 0; ++i) {
+        OpenedViewEntity entity(all[i], KtDb::kForRead);
+        const HvMulSpTriMesh* multi = entity ? HvMulSpTriMesh::cast(entity.get()) : nullptr;
+        if (multi && multi->IsShowOutLine()) shown = 1;
+    }
+    m_frameLinesShown = shown;
+    UpdateRibbonStates();
+}
+
 void CStrataviewView::OnFrameLinesRecompute() {
     HvDbObjectIdArray selection;
     hvedSSGet(selection);
