@@ -13,12 +13,16 @@
 #include "database/RkGsNode.h"
 #include "platform/os/Prompt.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvMulSpTriMesh.h"
 
 #include <string>
 
 namespace {
+
+// The 显示框线 check box.
+constexpr int kFrameLinesCheck = 33162;
 
 // The drawing data of a graphics entity, or null.
 RkEntityGraphInfo* frameLineGraphInfo(RkDbEntity* entity) {
@@ -65,7 +69,12 @@ void CStrataviewView::FollowModelFrameLines() {
         if (multi && multi->IsShowOutLine()) shown = 1;
     }
     m_frameLinesShown = shown;
-    UpdateRibbonStates();
+    // Only the tick changes here: the other buttons keep what their update
+    // handlers last gave them.
+    if (!m_ribbonBar) return;
+    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kFrameLinesCheck))
+        element->checked = shown != 0;
+    m_ribbonBar->recalcLayout();
 }
 
 void CStrataviewView::OnFrameLinesRecompute() {
