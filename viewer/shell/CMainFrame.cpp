@@ -466,6 +466,8 @@ void CMainFrame::ResetPanes() {
         m_view->ForgetModelEntities();
         // The section box stood around the replaced model: the section ends.
         m_view->EndSection();
+        // The tick of 显示框线 tells what the new model shows.
+        m_view->FollowModelFrameLines();
         m_view->update();
     }
     // The component list is empty now, and with it the delete button.

@@ -195,6 +195,13 @@ bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
     if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
     g_nProgressCount = 0;
     EntityGuidIndex::Instance().ClearReplacedGuidMap();
+    // Entities saved while selected are read highlighted, and the scene took
+    // them into the selection as it drew them: the panes are told of that
+    // selection as after a pick, so that the component list, the properties
+    // pane and the ribbon show what the view shows selected.
+    HvDbObjectIdArray selected;
+    hvedSSGet(selected);
+    if (!selected.isEmpty()) hvedCommand(L"SelectedCmds");
     // What the file holds that could not be shown is told once.
     const std::wstring gaps = ReadGapsMessage(&db->lastReadReport(), RkGsUnreadFiles::take());
     if (!gaps.empty())

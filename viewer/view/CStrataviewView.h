@@ -131,6 +131,10 @@ public:
     void OnFrameLinesCheck();
     void OnFrameLinesRecompute();
     void OnFrameLinesDelete();
+    // The model was replaced (new or open): the frame-lines-shown flag, and
+    // with it the tick of 显示框线, becomes what the shown model does: set
+    // when one of its multi-meshes shows its frame lines, clear otherwise.
+    void FollowModelFrameLines();
 
     // Temporary show-all: whether it is on, and the entities it showed.
     bool temporaryShowAll() const { return m_temporaryShowAll != 0; }

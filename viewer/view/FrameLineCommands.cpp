@@ -13,12 +13,16 @@
 #include "database/RkGsNode.h"
 #include "platform/os/Prompt.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvMulSpTriMesh.h"
 
 #include <string>
 
 namespace {
+
+// The 显示框线 check box.
+constexpr int kFrameLinesCheck = 33162;
 
 // The drawing data of a graphics entity, or null.
 RkEntityGraphInfo* frameLineGraphInfo(RkDbEntity* entity) {
@@ -50,6 +54,27 @@ void CStrataviewView::OnFrameLinesCheck() {
             multi->IsShowOutLine(m_frameLinesShown != 0);
     }
     hvedCommand(L"redrawall");
+}
+
+void CStrataviewView::FollowModelFrameLines() {
+    // The flag belonged to the replaced model. Left as it was, the tick could
+    // say the lines show while none does, and the next click would then only
+    // hide what is already hidden.
+    HvDbObjectIdArray all;
+    CollectAllEntityIds(all);
+    int32_t shown = 0;
+    for (int32_t i = 0; i < all.length() && shown == 0; ++i) {
+        OpenedViewEntity entity(all[i], KtDb::kForRead);
+        const HvMulSpTriMesh* multi = entity ? HvMulSpTriMesh::cast(entity.get()) : nullptr;
+        if (multi && multi->IsShowOutLine()) shown = 1;
+    }
+    m_frameLinesShown = shown;
+    // Only the tick changes here: the other buttons keep what their update
+    // handlers last gave them.
+    if (!m_ribbonBar) return;
+    for (platform::ui::RibbonElement* element : m_ribbonBar->findElementsById(kFrameLinesCheck))
+        element->checked = shown != 0;
+    m_ribbonBar->recalcLayout();
 }
 
 void CStrataviewView::OnFrameLinesRecompute() {

@@ -57,6 +57,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
+#include "shapes/HvMulSpTriMesh.h"
 
 #include <osgGA/GUIEventHandler>
 #include <osgGA/StandardManipulator>
@@ -3236,5 +3237,138 @@ TEST_F(ShellWindowTest, TheViewpointAndRoamingPanesToolButtonWithoutACommandShow
         QWidget* button = toolBar->widgetForAction(action);
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isEnabled());
+    }
+}
+
+// Entities selected when the project is saved keep their highlight in the
+// file: the project opens with them selected everywhere, in the view (their
+// flags and the document's selection set) as in the component list, the
+// properties pane and the ribbon, and Escape in the view lets go of them in
+// all those places. Saved again without a change, the file keeps its size.
+TEST_F(ShellWindowTest, EntitiesSavedSelectedOpenSelectedInTheViewAndThePanesAlike) {
+    const fs::path project = startOnSampleCopy();
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    CComponentViewList& list = panes().ComponentPane()->List();
+    ASSERT_GE(list.topLevelItemCount(), 2);
+    unhighlightAll();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    HvDbObjectIdArray picked;
+    hvedSSGet(picked);
+    ASSERT_EQ(picked.length(), 1);
+    const DbObjectId chosen = picked[0];
+    const QString name = list.topLevelItem(0)->text(2);
+    ASSERT_FALSE(name.isEmpty());
+    pressShortcut(Qt::Key_S);
+    const uintmax_t size = fs::file_size(project);
+
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(project));
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    pressShortcut(Qt::Key_O);
+    ASSERT_EQ(document().GetPathName(), TextOfPath(project));
+    platform::ui::processPendingEvents();
+
+    const auto idsOf = [](const HvDbObjectIdArray& ids) {
+        std::vector<DbObjectId> out;
+        for (int32_t i = 0; i < ids.length(); ++i) out.push_back(ids[i]);
+        return out;
+    };
+    HvDbObjectIdArray highlighted, selectionSet, rows;
+    hvedSSGet(highlighted);
+    acedGetCurrentSelectionSet(selectionSet);
+    EXPECT_EQ(idsOf(highlighted), std::vector<DbObjectId>{chosen});
+    EXPECT_EQ(idsOf(selectionSet), std::vector<DbObjectId>{chosen});
+    ASSERT_EQ(list.topLevelItemCount(), 1) << "the component list lists the selection";
+    EXPECT_EQ(list.topLevelItem(0)->text(2), name);
+    EXPECT_EQ(panes().PropertiesPane()->CurrentEntity(), chosen);
+    const std::vector<platform::ui::RibbonElement*> hide = ribbon().findElementsById(32794);
+    ASSERT_FALSE(hide.empty());
+    for (const platform::ui::RibbonElement* element : hide)
+        EXPECT_TRUE(element->enabled) << "隐藏 has a selection to hide";
+
+    pressShortcut(Qt::Key_S);
+    EXPECT_EQ(fs::file_size(project), size) << "saved again unchanged, the file keeps its size";
+
+    // Escape in the view lets go of the selection everywhere.
+    ASSERT_TRUE(activateFrame());
+    view().setFocus();
+    platform::ui::processPendingEvents();
+    pressKey(frame(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectionSize() == 0 && list.topLevelItemCount() == 0; }, 10000))
+        << selectionSize() << " selected, " << list.topLevelItemCount() << " rows";
+    selectionSet.removeAll();
+    acedGetCurrentSelectionSet(selectionSet);
+    EXPECT_TRUE(selectionSet.isEmpty());
+    EXPECT_TRUE(panes().PropertiesPane()->CurrentEntity().isNull());
+}
+
+// The tick of 显示框线 and the view's flag behind it tell what the shown
+// model does: a model that comes with 新建 or with an open shows no frame
+// lines (the show switch of a mesh is not kept in the file), so the tick is
+// off whatever the model before showed, and one click shows the new model's
+// frame lines.
+TEST_F(ShellWindowTest, TheFrameLinesTickFollowsTheModelThatNewAndOpenShow) {
+    startWindow();
+    ASSERT_TRUE(document().OnNewDocument());
+    auto* multi = new HvMulSpTriMesh();
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(multi), Vand::eOk);
+    multi->close();
+    const fs::path project = mFolder / "meshes.hvp";
+    ASSERT_TRUE(document().OnSaveDocument(TextOfPath(project)));
+
+    auto* tick = shownRibbonWidget<QCheckBox>(ribbon(), 33162);
+    ASSERT_NE(tick, nullptr);
+    // Every multi-mesh of the model shows its frame lines, or none does.
+    const auto meshesShowLines = [](bool shown) {
+        int meshes = 0;
+        for (const DbObjectId& id : allEntityIds()) {
+            RkDbObject* object = nullptr;
+            if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) continue;
+            if (HvMulSpTriMesh* mesh = HvMulSpTriMesh::cast(object)) {
+                ++meshes;
+                EXPECT_EQ(mesh->IsShowOutLine(), shown);
+            }
+            object->close();
+        }
+        return meshes;
+    };
+    const auto clickTick = [&] {
+        tick = shownRibbonWidget<QCheckBox>(ribbon(), 33162);
+        ASSERT_NE(tick, nullptr);
+        QTest::mouseClick(tick, Qt::LeftButton, {}, tick->rect().center());
+    };
+    const auto expectTick = [&](bool checked) {
+        tick = shownRibbonWidget<QCheckBox>(ribbon(), 33162);
+        ASSERT_NE(tick, nullptr);
+        EXPECT_EQ(tick->isChecked(), checked);
+        EXPECT_EQ(view().frameLinesShown(), checked);
+    };
+    clickTick();
+    expectTick(true);
+    EXPECT_EQ(meshesShowLines(true), 1);
+
+    struct Step {
+        const char* what;
+        Qt::Key shortcut;  // Ctrl+N or Ctrl+O
+        int meshes;        // the multi-meshes of the model it brings
+    };
+    const Step steps[] = {
+        {"the project opened over the model that showed its lines", Qt::Key_O, 1},
+        {"新建 over the opened model that showed its lines", Qt::Key_N, 0},
+        {"the project opened over the empty model with the tick on", Qt::Key_O, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        mResponder->clear();
+        if (step.shortcut == Qt::Key_O) mResponder->queueFileName(TextOfPath(project));
+        if (entityCount() > 0) mResponder->queueAnswer(platform::IDNO);  // the save prompt
+        pressShortcut(step.shortcut);
+        platform::ui::processPendingEvents();
+        expectTick(false);
+        EXPECT_EQ(meshesShowLines(false), step.meshes);
+        // One click shows the lines of the model now shown.
+        clickTick();
+        expectTick(true);
+        EXPECT_EQ(meshesShowLines(true), step.meshes);
     }
 }

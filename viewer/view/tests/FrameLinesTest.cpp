@@ -80,6 +80,34 @@ TEST_F(FrameLines, ClicksOnTheRibbonsCheckBoxShowAndHideThem) {
     EXPECT_EQ(takeLines(), (std::vector<std::wstring>{L"redrawall", L"redrawall"}));
 }
 
+// When the model is replaced the flag and the tick become what the model
+// shows: set when one of its multi-meshes shows its frame lines.
+TEST_F(FrameLines, FollowingAModelTakesTheFlagAndTheTickFromItsMultiMeshes) {
+    struct Case {
+        const char* what;
+        std::vector<bool> meshesShowing;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no multi-mesh", {}, false},
+        {"multi-meshes without lines shown", {false, false}, false},
+        {"one of them showing its lines", {false, true}, true},
+    };
+    auto* checkBox = ribbon().findElementsById(33162).front();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbHostApplicationServices()->workingDatabase()->resetmodel();
+        // The flag is the other way round first, as the replaced model left it.
+        if (view().frameLinesShown() == c.shown) run(33162);
+        ASSERT_NE(view().frameLinesShown(), c.shown);
+        addBox(RkGePoint(0, 0, 0), 2);
+        for (bool showing : c.meshesShowing) graphicsEntity(addMultiMesh())->IsShowOutLine(showing);
+        view().FollowModelFrameLines();
+        EXPECT_EQ(view().frameLinesShown(), c.shown);
+        EXPECT_EQ(checkBox->checked, c.shown);
+    }
+}
+
 TEST_F(FrameLines, RecomputeAsksOnceThenShowsTheDialogAndCountsTheEntities) {
     const DbObjectId first = addBox(RkGePoint(0, 0, 0), 2);
     const DbObjectId second = addBox(RkGePoint(5, 0, 0), 2);
