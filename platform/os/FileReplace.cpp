@@ -88,9 +88,13 @@ int createReplacement(const std::filesystem::path& target, std::filesystem::path
         errno = EISDIR;
         return -1;
     }
+    // A long name is shortened in the temporary file's, so that it stays a
+    // valid name (255 bytes at most) with what is added to it.
+    constexpr std::size_t kMaxStem = 200;
+    const std::string stem = resolved.filename().string().substr(0, kMaxStem);
     for (int attempt = 0; attempt < 64; ++attempt) {
-        std::filesystem::path made = resolved;
-        made += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++g_replacementSerial) + suffix;
+        const std::filesystem::path made = resolved.parent_path() /
+            (stem + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++g_replacementSerial) + suffix);
         const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;  // a stale or planted name: take another
@@ -108,6 +112,43 @@ int createReplacement(const std::filesystem::path& target, std::filesystem::path
     }
     errno = EEXIST;
     return -1;
+}
+
+bool copyFileInto(const std::filesystem::path& source, int fd) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat status {};
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : EINVAL;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                if (put == 0) errno = EIO;
+                ok = false;
+            } else {
+                done += put;
+            }
+        }
+        if (!ok) break;
+    }
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return ok;
 }
 
 bool isReadOnlyFile(const std::filesystem::path& file) {

@@ -67,9 +67,15 @@ PLATFORM_OS_API bool matchReplacedFile(int fd, const std::filesystem::path& targ
 // matchReplacedFile) before the caller writes a byte. Returns the open file
 // (write only, close-on-exec) and sets `temporary` to its name; -1 with errno
 // when it cannot be made, nothing then left behind. Its name starts with
-// `target`'s resolved name, and ends with `suffix` when one is given.
+// the resolved file's name (shortened when long), and ends with `suffix`
+// when one is given.
 PLATFORM_OS_API int createReplacement(const std::filesystem::path& target, std::filesystem::path& temporary,
                                       NewFile newFile = NewFile::Umask, const std::string& suffix = {});
+
+// Copies the bytes of the regular file `source` into the open file `fd` (a
+// replacement from createReplacement), which keeps its mode. False, with
+// errno, when `source` cannot be read or `fd` written.
+PLATFORM_OS_API bool copyFileInto(const std::filesystem::path& source, int fd);
 
 // Renames `temporary` over `target`, after giving it the target's permission
 // bits and group when the target exists; a new target keeps the temporary

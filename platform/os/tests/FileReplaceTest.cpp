@@ -460,3 +460,14 @@ TEST(FileReplace, APlantedTemporaryNameIsNotFollowed) {
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::string>{"Config.ini", planted.filename().string(), "victim.txt"}));
 }
+
+// A file whose name is near the longest a folder takes is saved too: the
+// temporary file's name is shortened, not made too long to create.
+TEST(FileReplace, AFileOfALongNameIsSaved) {
+    TestFolder folder;
+    const fs::path file = folder / (std::string(250, 'n') + ".ini");
+    writeTestFile(file, "[Old]\r\n");
+    ASSERT_TRUE(writeFileReplacing(file, "[New]\r\n")) << lastFileReplaceError();
+    EXPECT_EQ(readTestFile(file), "[New]\r\n");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{file.filename().string()});
+}
