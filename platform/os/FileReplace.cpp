@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,8 +117,9 @@ bool copyFileInto(const std::filesystem::path& source, int fd) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat status {};
-    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISREG(status.st_mode) ? errno : EINVAL;
+    const bool read = ::fstat(in, &status) == 0;
+    if (!read || !S_ISREG(status.st_mode)) {
+        const int error = read ? EINVAL : errno;
         ::close(in);
         errno = error;
         return false;
