@@ -18,11 +18,15 @@
 #include "platform/os/TextCodec.h"
 #include "runtime/HvRxClass.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cwchar>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,7 +34,7 @@ namespace {
 // The longest index entry read, in units.
 constexpr size_t kMaxEntryLength = 255;
 // Unfinished files carry this suffix until they are renamed into place.
-constexpr const wchar_t* kPartSuffix = L".part";
+constexpr const char* kPartSuffix = ".part";
 
 std::filesystem::path fileSystemPath(const std::wstring& path) {
     return platform::pathFromText(platform::wideToUtf8(path));
@@ -39,6 +43,26 @@ std::filesystem::path fileSystemPath(const std::wstring& path) {
 FILE* openFile(const std::wstring& path, const char* mode) {
     if (path.empty()) return nullptr;
     return std::fopen(fileSystemPath(path).c_str(), mode);
+}
+
+// Makes the unfinished file that is renamed over `target` when done: beside
+// the file the target names (the end of a link), with that file's mode before
+// the first byte. Null, with nothing left behind, when it cannot be made.
+FILE* createPart(const std::wstring& target, std::filesystem::path& part) {
+    part.clear();
+    if (target.empty()) return nullptr;
+    std::filesystem::path made;
+    const int fd = platform::createReplacement(fileSystemPath(target), made, platform::NewFile::Umask, kPartSuffix);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        std::error_code error;
+        std::filesystem::remove(made, error);
+        return nullptr;
+    }
+    part = made;
+    return file;
 }
 
 // Copies `text` into a field of `capacity` units; text that does not fit is
@@ -77,10 +101,10 @@ bool isPlainFileName(const std::wstring& name) {
 
 // Puts a finished part file in place of its target: a replaced file keeps
 // its mode and group, and one the user made read-only is kept.
-bool renameInto(const std::wstring& from, const std::wstring& to) {
-    if (platform::replaceFile(fileSystemPath(from), fileSystemPath(to))) return true;
+bool renameInto(const std::filesystem::path& from, const std::wstring& to) {
+    if (platform::replaceFile(from, fileSystemPath(to))) return true;
     std::error_code error;
-    std::filesystem::remove(fileSystemPath(from), error);
+    std::filesystem::remove(from, error);
     return false;
 }
 
@@ -118,8 +142,7 @@ bool HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
     if (!path) return false;
     releaseIndexFile();
     if (!copyBounded(mIndexPath, kPathCapacity, path)) return false;
-    const std::wstring partPath = std::wstring(mIndexPath) + kPartSuffix;
-    FILE* file = openFile(partPath, "wb");
+    FILE* file = createPart(mIndexPath, mIndexPart);
     if (!file) return false;
     mIndexFiler->controller()->mFile = file;
     mIndexFiler->resetFilerStatus();
@@ -127,9 +150,13 @@ bool HvDbDatahttp::initIndexFilePath(const wchar_t* path) {
     mIndexFiler->writeString(kIndexHeader);
     mIndexFiler->controller()->mFile = nullptr;
     std::fclose(file);
-    mIndexFile = openFile(partPath, "ab+");
+    mIndexFile = std::fopen(mIndexPart.c_str(), "ab+");
     mIndexFiler->controller()->mFile = mIndexFile;
-    return mIndexFile != nullptr;
+    if (mIndexFile) return true;
+    std::error_code error;
+    std::filesystem::remove(mIndexPart, error);
+    mIndexPart.clear();
+    return false;
 }
 
 void HvDbDatahttp::InsertThingsTIndexFile(const wchar_t* path) {
@@ -145,16 +172,16 @@ bool HvDbDatahttp::releaseIndexFile() {
     const bool closed = std::fclose(mIndexFile) == 0;
     mIndexFile = nullptr;
     mIndexFiler->clearWriteFailure();
-    const std::wstring partPath = std::wstring(mIndexPath) + kPartSuffix;
-    if (written && closed) return renameInto(partPath, mIndexPath);
+    const std::filesystem::path part = std::exchange(mIndexPart, {});
+    if (written && closed) return renameInto(part, mIndexPath);
     std::error_code error;
-    std::filesystem::remove(fileSystemPath(partPath), error);
+    std::filesystem::remove(part, error);
     return false;
 }
 
 bool HvDbDatahttp::openSlice(const wchar_t* path) {
     if (!copyBounded(mSlicePath, kPathCapacity, path)) return false;
-    mSliceFile = openFile(std::wstring(mSlicePath) + kPartSuffix, "wb");
+    mSliceFile = createPart(mSlicePath, mSlicePart);
     if (!mSliceFile) return false;
     mSliceFiler->controller()->mFile = mSliceFile;
     mSliceFiler->resetFilerStatus();
@@ -178,13 +205,13 @@ bool HvDbDatahttp::finishSlice() {
     const bool closed = std::fclose(mSliceFile) == 0;
     mSliceFile = nullptr;
     mSliceFiler->clearWriteFailure();
-    const std::wstring partPath = std::wstring(mSlicePath) + kPartSuffix;
+    const std::filesystem::path part = std::exchange(mSlicePart, {});
     if (!written || !closed) {
         std::error_code error;
-        std::filesystem::remove(fileSystemPath(partPath), error);
+        std::filesystem::remove(part, error);
         return false;
     }
-    if (!renameInto(partPath, mSlicePath)) return false;
+    if (!renameInto(part, mSlicePath)) return false;
     InsertThingsTIndexFile(mSlicePath);
     return true;
 }
@@ -195,7 +222,7 @@ void HvDbDatahttp::discardSlice() {
     std::fclose(mSliceFile);
     mSliceFile = nullptr;
     std::error_code error;
-    std::filesystem::remove(fileSystemPath(std::wstring(mSlicePath) + kPartSuffix), error);
+    std::filesystem::remove(std::exchange(mSlicePart, {}), error);
 }
 
 Vand::ErrorStatus HvDbDatahttp::SaveEntity(const IdArray& ids) {

@@ -7,6 +7,7 @@
 #include "runtime/VandErrorStatus.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ private:
     wchar_t mMainPath[kPathCapacity] = {};
     FILE* mIndexFile = nullptr;
     FILE* mSliceFile = nullptr;
+    // The unfinished index and slice files, renamed over their paths when done.
+    std::filesystem::path mIndexPart;
+    std::filesystem::path mSlicePart;
     // The camera of the main file read, set on the view once the whole model was read.
     HvDbModelFile::FiledCamera mCamera;
 };

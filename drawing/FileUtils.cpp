@@ -62,9 +62,8 @@ FileHandle openNative(std::string_view gbkPath, const char* mode) {
 // Writes `bytes` to a new file `target` through a temporary file beside it;
 // with `replace` false an existing target is kept and the write fails.
 bool writeNewFile(const fs::path& target, std::string_view bytes, bool replace) {
-    fs::path temporary = target;
-    temporary += ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fs::path temporary;
+    int fd = platform::createReplacement(target, temporary);
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;

@@ -158,10 +158,13 @@ bool createRkSnDatabase(const std::string& path, std::string* error) {
         return false;
     };
     const std::filesystem::path target(path);
-    const std::filesystem::path temporary =
-        target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(::getpid()));
+    // Made empty beside the file the database replaces (the end of its
+    // links), with that file's mode, before the schema is written into it.
+    std::filesystem::path temporary;
+    const int fd = platform::createReplacement(target, temporary);
+    if (fd < 0) return fail("cannot create a file beside " + path + ": " + std::generic_category().message(errno));
+    ::close(fd);
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
 
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

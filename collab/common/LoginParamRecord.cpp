@@ -243,8 +243,8 @@ int LoadLoginRecord(LoginParamRecord& record) {
 int SaveLoginRecord(LoginParamRecord& record) {
     std::filesystem::path path;
     GetLoginRecordPath(record, path, false);
-    std::string temporary = path.string() + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());  // mode 0600
+    std::filesystem::path temporary;
+    int fd = platform::createReplacement(path, temporary, platform::NewFile::Private);
     if (fd < 0) return 0;
     bool saved = false;
     do {

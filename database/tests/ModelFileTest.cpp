@@ -21,10 +21,12 @@
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "database/resbuf.h"
+#include "platform/os/tests/FileSizeLimit.h"
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -618,13 +620,55 @@ TEST_F(ModelFileTest, FailedSavesKeepTheOldFile) {
     ASSERT_EQ(db.saveAs(file.c_str()), Vand::eOk);
     const std::vector<uint8_t> before = readFileBytes(file);
 
-    // The temporary file beside the target cannot be made.
-    fs::create_directory(fs::path(file).string() + ".tmp" + std::to_string(::getpid()));
+    // The file beside the target cannot be written whole (the disk fills).
     db.addKtDbEntity(new TestModelEntity(2, RkGePoint()));
-    EXPECT_NE(db.save(), Vand::eOk);
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        EXPECT_NE(db.save(), Vand::eOk);
+    }
     EXPECT_EQ(readFileBytes(file), before);
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path())) {
+        EXPECT_NE(entry.path().filename().string().rfind("kept.hvb.tmp", 0), 0u) << entry.path();
+    }
 
     EXPECT_EQ(db.saveAs(path("no/such/folder/x.hvb").c_str()), Vand::eInvalidInput);
+}
+
+// A project kept in a shared folder and opened through a link in the user's
+// folder is saved through the link: the shared file gets the save and keeps
+// its mode, the link stays a link, and both folders hold nothing else. A
+// link that loops fails the save with nothing made.
+TEST_F(ModelFileTest, AProjectSavedThroughALinkWritesTheLinkedFile) {
+    fs::create_directories(mFolder / "shared");
+    fs::create_directories(mFolder / "home");
+    HvDbDatabase db;
+    db.addKtDbEntity(new TestModelEntity(1, RkGePoint()));
+    const fs::path shared = mFolder / "shared" / "project.hvb";
+    ASSERT_EQ(db.saveAs(shared.wstring().c_str()), Vand::eOk);
+    ASSERT_EQ(::chmod(shared.c_str(), 0600), 0);
+    const std::vector<uint8_t> before = readFileBytes(shared);
+    const fs::path link = mFolder / "home" / "project.hvb";
+    fs::create_symlink("../shared/project.hvb", link);
+
+    db.addKtDbEntity(new TestModelEntity(2, RkGePoint()));
+    ASSERT_EQ(db.saveAs(link.wstring().c_str()), Vand::eOk);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../shared/project.hvb"));
+    EXPECT_NE(readFileBytes(shared), before);
+    EXPECT_EQ(readFileBytes(link), readFileBytes(shared));
+    struct stat status {};
+    ASSERT_EQ(::stat(shared.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    for (const char* folder : {"home", "shared"}) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(mFolder / folder), fs::directory_iterator()), 1) << folder;
+    }
+
+    const fs::path loop = mFolder / "home" / "loop.hvb";
+    fs::create_symlink("loop.hvb", loop);
+    EXPECT_NE(db.saveAs(loop.wstring().c_str()), Vand::eOk);
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mFolder / "home"), fs::directory_iterator()), 2);
 }
 
 TEST_F(ModelFileTest, MoreEntitiesThanTheCountHoldsAreRefused) {

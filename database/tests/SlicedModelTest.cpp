@@ -325,6 +325,46 @@ TEST_F(SlicedModelTest, APublishedModelKeepsTheModeAndGroupOfTheFilesItReplaces)
     }
 }
 
+// A model whose files are links into a shared folder is published through
+// the links: the shared index, slice and main file get the new bytes with
+// their modes, the links stay links, and nothing unfinished stays in either
+// folder. A link that loops fails the publish and stays as it was.
+TEST_F(SlicedModelTest, AModelPublishedThroughLinksWritesTheLinkedFiles) {
+    const fs::path shared = mFolder / "shared";
+    fs::create_directories(shared);
+    const std::vector<std::string> names{"RkHc_Index_.hvb", "RkHc_hvb_0.hvbx", "RkHc_MAIN_.hvbx"};
+    for (const std::string& name : names) {
+        std::ofstream(shared / name) << "an older model";
+        ASSERT_EQ(::chmod((shared / name).c_str(), 0640), 0);
+        fs::create_symlink("../shared/" + name, mModel / name);
+    }
+    publish({addEntities({1})}, 5120);
+    EXPECT_EQ(readFileBytes(shared / "RkHc_Index_.hvb"),
+              indexBytes({u"RkHc_hvb_0.hvbx", u"RkHc_MAIN_.hvbx"}));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_symlink(mModel / name));
+        EXPECT_EQ(fs::read_symlink(mModel / name), fs::path("../shared/" + name));
+        const std::vector<uint8_t> bytes = readFileBytes(shared / name);
+        EXPECT_NE(std::string(bytes.begin(), bytes.end()), "an older model");
+        EXPECT_EQ(fileModeOf(shared / name), 0640u);
+    }
+    for (const fs::path& folder : {mModel, shared}) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+    }
+
+    // An index link that loops: the publish cannot start, the link is kept.
+    fs::remove(indexPath());
+    fs::create_symlink("RkHc_Index_.hvb", indexPath());
+    HvDbDatahttp model;
+    model.SetOperDatabase(&mSource);
+    model.SetSavePath(saveFolder().c_str());
+    EXPECT_FALSE(model.initIndexFile(nullptr));
+    EXPECT_TRUE(fs::is_symlink(indexPath()));
+    EXPECT_EQ(fs::read_symlink(indexPath()), fs::path("RkHc_Index_.hvb"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mModel), fs::directory_iterator()), 3);
+}
+
 TEST_F(SlicedModelTest, MainFileStartsWithItsHeaderWords) {
     publish({addEntities({1})}, 5120);
     ByteBuilder expected;

@@ -7,6 +7,9 @@
 #include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -15,10 +18,8 @@ namespace drawing {
 
 namespace {
 
-std::string temporaryPathBeside(const std::string& path) { return path + ".tmp"; }
-
-void removeFile(const std::string& gbkPath) {
-    if (!gbkPath.empty()) std::remove(platform::ansiPathToUtf8(gbkPath).c_str());
+void removeFile(const std::string& fileSystemPath) {
+    if (!fileSystemPath.empty()) std::remove(fileSystemPath.c_str());
 }
 
 }  // namespace
@@ -108,11 +109,20 @@ int DXF::ResetDxf() {
 
 bool DXF::BeginReplacingWrite() {
     if (filePath.empty()) return false;
-    std::string temporary = temporaryPathBeside(filePath);
-    FILE* stream = OpenDxfFile(temporary, "wb");
-    if (stream == nullptr) return false;
+    // Beside the file the drawing replaces (the end of its links), with that
+    // file's mode before the first byte.
+    std::filesystem::path temporary;
+    const int fd = platform::createReplacement(platform::ansiPathToUtf8(filePath), temporary,
+                                               platform::NewFile::Umask, ".tmp");
+    if (fd < 0) return false;
+    FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        ::close(fd);
+        removeFile(temporary.string());
+        return false;
+    }
     file = std::make_unique<DxfWriter>(stream, DxfWriter::LineEnd::CrLf);
-    m_streamTempPath = temporary;
+    m_streamTempPath = temporary.string();
     return true;
 }
 
@@ -121,7 +131,7 @@ bool DXF::FinishReplacingWrite() {
     file.reset();
     std::string temporary = m_streamTempPath;
     m_streamTempPath.clear();
-    if (ok) ok = platform::replaceFile(platform::ansiPathToUtf8(temporary), platform::ansiPathToUtf8(filePath));
+    if (ok) ok = platform::replaceFile(temporary, platform::ansiPathToUtf8(filePath));
     if (!ok) removeFile(temporary);
     return ok;
 }

@@ -409,7 +409,7 @@ private:
     // target's place only when every byte was written, else it is removed.
     bool FinishReplacingWrite();
 
-    std::string m_streamTempPath;  // the temporary file a drawing is being written to
+    std::string m_streamTempPath;  // the temporary file a drawing is being written to (a file-system path)
     bool m_blockUnreadable = false; // the last block read held an entity that could not be read
     DxfReader* m_reader = nullptr; // the text being read, while reading
     // While a file is read: the handle (group 5) each STYLE record gives,

@@ -96,6 +96,41 @@ TEST(DxfRenderProgram, APictureDrawnOverAnotherKeepsItsModeAndGroup) {
     }
 }
 
+// A picture kept in a shared folder and linked from the user's folder is
+// drawn into the shared file through the link, which stays a link with its
+// folder as it was; a link that loops fails the run with the file named, and
+// the link is kept.
+TEST(DxfRenderProgram, APictureThroughALinkIsDrawnIntoTheLinkedFile) {
+    TestFolder folder, logs;
+    const std::filesystem::path drawing = folder.path() / "line.dxf";
+    WriteBytes(drawing, kLineDrawing);
+    std::filesystem::create_directories(folder.path() / "shared");
+    std::filesystem::create_directories(folder.path() / "home");
+    const std::filesystem::path shared = folder.path() / "shared" / "picture.png";
+    WriteBytes(shared, "an older picture");
+    ASSERT_TRUE(setFileModeAndGroup(shared, 0640, std::nullopt));
+    const std::filesystem::path link = folder.path() / "home" / "picture.png";
+    std::filesystem::create_symlink("../shared/picture.png", link);
+
+    ProgramRun run = runProgram(dxfRender(), {drawing.string(), link.string()}, logs.path() / "errors");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "../shared/picture.png");
+    EXPECT_EQ(QImage(QString::fromStdString(shared.string())).size(), QSize(800, 600));
+    EXPECT_EQ(fileModeOf(shared), 0640u);
+    EXPECT_EQ(folderEntries(folder.path() / "home"), std::vector<std::string>{"picture.png"});
+    EXPECT_EQ(folderEntries(folder.path() / "shared"), std::vector<std::string>{"picture.png"});
+
+    const std::filesystem::path loop = folder.path() / "home" / "loop.png";
+    std::filesystem::create_symlink("loop.png", loop);
+    run = runProgram(dxfRender(), {drawing.string(), loop.string()}, logs.path() / "errors");
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
+    EXPECT_NE(run.errors.find("cannot write " + loop.string()), std::string::npos) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
+    EXPECT_EQ(std::filesystem::read_symlink(loop), "loop.png");
+    EXPECT_EQ(folderEntries(folder.path() / "home"), (std::vector<std::string>{"loop.png", "picture.png"}));
+}
+
 // The picture has the size asked for, with the line from corner to corner,
 // also on a screen scaled twice, whose grab of the window has twice the
 // pixels.

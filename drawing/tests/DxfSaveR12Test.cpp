@@ -7,6 +7,7 @@
 #include "drawing/DlgPrompt.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/CrtRandom.h"
+#include "platform/os/tests/FileSizeLimit.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,9 +112,12 @@ TEST_F(DxfTest, SavesRefuseStreamingDrawingsAndKeepOldFilesOnFailure) {
         EXPECT_EQ(drawing.inMemory, 1);
 
         WriteBytes(folder.path() / "keep.dxf", "old");
-        fs::create_directory(folder.path() / "keep.dxf.tmp");  // the temporary file cannot be made
         std::string keep = folder.text() + "keep.dxf";
-        EXPECT_EQ(form.save(drawing, keep), 0);
+        {
+            const FileSizeLimit full(64);  // the disk fills while the drawing is written
+            ASSERT_TRUE(full.set());
+            EXPECT_EQ(form.save(drawing, keep), 0);
+        }
         EXPECT_EQ(ReadBytes(folder.path() / "keep.dxf"), "old");
 
         // A drawing the user made read-only is kept, even from root.

@@ -59,13 +59,16 @@ bool readSide(const char* text, int& side) {
     return true;
 }
 
-// Where the picture is written before it takes the place of `picture`: a
-// hidden file beside it, of the same type (the extension picks the format).
-std::filesystem::path pendingPicture(const std::filesystem::path& picture) {
-    std::filesystem::path pending = picture;
-    pending.replace_filename("." + picture.filename().string() + ".pending" + std::to_string(::getpid()) +
-                             picture.extension().string());
-    return pending;
+// Makes the file the picture is written to before it takes the place of
+// `picture`: beside the file `picture` names (the end of its links), of the
+// same type (the extension picks the format), with the mode the picture
+// keeps before the first byte. False when it cannot be made.
+bool makePendingPicture(const std::filesystem::path& picture, std::filesystem::path& pending) {
+    const int fd = platform::createReplacement(picture, pending, platform::NewFile::Umask,
+                                               ".pending" + picture.extension().string());
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -120,7 +123,9 @@ int main(int argc, char** argv) {
     // With a scene as well, the picture is written beside its file first and
     // put in place once the scene is written: a run that fails leaves both
     // files as they were.
-    const std::filesystem::path pending = pendingPicture(picture);
+    std::filesystem::path pending;
+    if (!makePendingPicture(picture, pending))
+        return fail(kWriteError, "cannot write the picture " + picture.string());
     if (!view->captureToFileAtSize(platform::utf8ToWide(pending.string()).c_str(), 0, 0, rect)) {
         std::filesystem::remove(pending, ignored);
         return fail(kWriteError, "cannot write the picture " + picture.string());

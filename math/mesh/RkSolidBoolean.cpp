@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -39,8 +40,8 @@ void AppendLine(std::string& text, std::initializer_list<double> values) {
 // cannot be written, or that the user made read-only, is skipped without a message.
 void WriteDumpFile(std::string const& folder, char const* name, std::string const& text) {
     const std::string target = folder + "/" + name;
-    const std::string temporary = target + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::filesystem::path temporary;
+    const int fd = platform::createReplacement(target, temporary);
     if (fd < 0)
         return;
     size_t done = 0;

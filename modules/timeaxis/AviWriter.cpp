@@ -4,6 +4,9 @@
 #include "modules/timeaxis/MsVideo1Compressor.h"
 #include "platform/os/FileReplace.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -120,10 +123,16 @@ bool AviWriter::open(const std::filesystem::path& target, int32_t width, int32_t
     }
     mFrames = mCompressor ? Frames::MsVideo1 : Frames::Uncompressed;
     mChunkId = mCompressor ? "00dc" : "00db";
-    mTempPath = target;
-    mTempPath += ".part";
-    mFile = std::fopen(mTempPath.c_str(), "wb");
+    // Beside the file the video replaces (the end of a link), with that
+    // file's mode before the first frame is in it.
+    const int fd = platform::createReplacement(target, mTempPath, platform::NewFile::Umask, ".part");
+    mFile = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!mFile) {
+        if (fd >= 0) {
+            ::close(fd);
+            std::error_code ignored;
+            std::filesystem::remove(mTempPath, ignored);
+        }
         logAvi("cannot create the video file: " + target.string());
         mCompressor.reset();
         return false;

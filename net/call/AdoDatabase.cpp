@@ -454,13 +454,14 @@ int CADORecordset::GetChunkToFile(const std::string& name, const std::string& pa
     GetFieldInfo(field, &info);
     std::string bytes;
     if (info.m_lSize <= 0 || !GetChunk(name, bytes)) return 0;
-    // Written beside the target and renamed over it once complete.
+    // Written beside the target (the end of its links), with the target's
+    // mode from the first byte, and renamed over it once complete.
     const std::filesystem::path target = platform::pathFromGbk(path);
-    std::filesystem::path partial = target;
-    partial += ".~rkchunk" + std::to_string(::getpid()) + ".tmp";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::filesystem::path partial;
+    const int fd = platform::createReplacement(target, partial, platform::NewFile::Umask, ".~rkchunk.tmp");
+    if (fd < 0) return 0;
     std::error_code ec;
-    if (fd < 0 || !writeAndClose(fd, bytes)) {
+    if (!writeAndClose(fd, bytes)) {
         std::filesystem::remove(partial, ec);
         return 0;
     }

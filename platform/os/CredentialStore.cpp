@@ -225,8 +225,8 @@ bool WriteEntries(const Entries& entries) {
     if (entries.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
     std::string content;
     for (const auto& [name, secret] : entries) content += name + "\t" + EncodeBase64(secret) + "\n";
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    std::filesystem::path temporary;
+    const int fd = createReplacement(path, temporary, NewFile::Private);
     if (fd < 0) {
         wipeText(content);
         return false;

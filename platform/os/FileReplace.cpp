@@ -1,8 +1,10 @@
 #include "platform/os/FileReplace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +44,112 @@ bool replacedFileMode(const std::filesystem::path& target, NewFile newFile, mode
     return false;
 }
 
+// As many links as the kernel follows in one path before it gives ELOOP.
+constexpr int kMaxLinks = 40;
+
+std::atomic<unsigned> g_replacementSerial{0};
+
 }  // namespace
+
+bool resolveSaveTarget(const std::filesystem::path& target, std::filesystem::path& resolved) {
+    std::filesystem::path file = target;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            // No link (or nothing there): this is the file the save writes.
+            resolved = file;
+            return true;
+        }
+        if (links == kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string named(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        ssize_t length = 0;
+        for (;;) {
+            length = ::readlink(file.c_str(), named.data(), named.size());
+            if (length < 0) return false;
+            if (static_cast<std::size_t>(length) < named.size()) break;
+            named.resize(named.size() * 2);  // the link grew since lstat
+        }
+        named.resize(static_cast<std::size_t>(length));
+        const std::filesystem::path next(named);
+        // A relative link names a file from the folder the link is in.
+        file = next.is_absolute() ? next : file.parent_path() / next;
+    }
+}
+
+int createReplacement(const std::filesystem::path& target, std::filesystem::path& temporary, NewFile newFile,
+                      const std::string& suffix) {
+    std::filesystem::path resolved;
+    if (!resolveSaveTarget(target, resolved)) return -1;
+    if (!resolved.has_filename()) {
+        errno = EISDIR;
+        return -1;
+    }
+    // A long name is shortened in the temporary file's, so that it stays a
+    // valid name (255 bytes at most) with what is added to it.
+    constexpr std::size_t kMaxStem = 200;
+    const std::string stem = resolved.filename().string().substr(0, kMaxStem);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::filesystem::path made = resolved.parent_path() /
+            (stem + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++g_replacementSerial) + suffix);
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // a stale or planted name: take another
+            return -1;
+        }
+        if (!matchReplacedFile(fd, resolved, newFile)) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(made.c_str());
+            errno = error;
+            return -1;
+        }
+        temporary = made;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool copyFileInto(const std::filesystem::path& source, int fd) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat status {};
+    const bool read = ::fstat(in, &status) == 0;
+    if (!read || !S_ISREG(status.st_mode)) {
+        const int error = read ? EINVAL : errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                if (put == 0) errno = EIO;
+                ok = false;
+            } else {
+                done += put;
+            }
+        }
+        if (!ok) break;
+    }
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return ok;
+}
 
 bool isReadOnlyFile(const std::filesystem::path& file) {
     struct stat status {};
@@ -66,8 +173,10 @@ bool matchReplacedFile(int fd, const std::filesystem::path& target, NewFile newF
     return ::fchmod(fd, mode) == 0;
 }
 
-bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target,
+bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& link,
                  ReadOnlyTarget readOnly) {
+    std::filesystem::path target;
+    if (!resolveSaveTarget(link, target)) return false;
     if (readOnly == ReadOnlyTarget::Refuse && isReadOnlyFile(target)) {
         errno = EACCES;
         return false;

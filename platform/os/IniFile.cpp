@@ -142,19 +142,13 @@ bool writeFileReplacing(const std::filesystem::path& file, std::string_view byte
         t_lastReplaceError = EACCES;
         return false;
     }
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    // Made private, then given the mode of the file it replaces before any
-    // byte is written, so that no one reads a private file's bytes in it.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Made exclusively under a name of its own beside the file the save
+    // writes (the end of a link chain), private, and given the mode of the
+    // file it replaces before any byte is written.
+    std::filesystem::path temp;
+    int fd = createReplacement(file, temp);
     if (fd < 0) {
         t_lastReplaceError = errno;
-        return false;
-    }
-    if (!matchReplacedFile(fd, file)) {
-        t_lastReplaceError = errno;
-        ::close(fd);
-        std::remove(temp.c_str());
         return false;
     }
     const char* data = bytes.data();

@@ -4,13 +4,13 @@
 #include "viewer/common/FileUtilities.h"
 
 #include "platform/os/FileReplace.h"
-#include "platform/os/Guid.h"
 #include "platform/os/TextCodec.h"
 
 #include <unzip.h>
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -283,10 +283,15 @@ bool CRkZipArchive::ExtractAll(const fs::path& destination, const ZipExtractLimi
 
 bool CompressToArchive(const fs::path& archive, const fs::path& source, std::wstring_view type) {
     if (type != L"ZIP") return false;
-    fs::path temporary = archive;
-    temporary += '.';
-    temporary += platform::newGuidText();
-    temporary += ".tmp";
+    // Made empty beside the file the archive replaces (the end of its links),
+    // with that file's mode, before the packer writes into it.
+    fs::path temporary;
+    const int fd = platform::createReplacement(archive, temporary, platform::NewFile::Umask, ".tmp");
+    if (fd < 0) {
+        logZip(kLogError, L"压缩文件出错：" + pathText(archive));
+        return false;
+    }
+    ::close(fd);
     std::unique_ptr<CRkZipArchive> zip = CRkZipArchive::Create(temporary);
     bool packed = zip && zip->AddPath(source);
     packed = zip && zip->Close() && packed;

@@ -8,6 +8,9 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -73,11 +76,19 @@ std::string LibraryJsonText(const Json::Value& value) {
 bool LibraryJsonFile::save() const {
     if (m_state == State::Invalid) return false;
     const std::filesystem::path target = PathOfText(m_file);
-    std::filesystem::path temporary = target;
-    temporary += ".saving";
     const std::string text = LibraryJsonText(m_root);
-    StdioFile out = OpenStdioFile(temporary, "wb");
-    if (!out) return false;
+    // Beside the file the target names (the end of its links), with that
+    // file's mode before the first byte.
+    std::filesystem::path temporary;
+    const int fd = platform::createReplacement(target, temporary, platform::NewFile::Umask, ".saving");
+    if (fd < 0) return false;
+    StdioFile out(::fdopen(fd, "wb"));
+    if (!out) {
+        ::close(fd);
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
     const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
     const bool closed = CloseStdioFile(out);
     std::error_code ec;

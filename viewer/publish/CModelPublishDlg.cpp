@@ -27,6 +27,8 @@
 #include <QProgressBar>
 #include <QToolButton>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <system_error>
 
@@ -49,10 +51,11 @@ platform::draw::Rect publishRect(const platform::ui::Dialog& dialog, int x, int 
 // a file the publish could not write must not stay behind from an earlier
 // publish (the folder would look complete, with parts of two publishes).
 bool copyPublishFile(const fs::path& from, const fs::path& to) {
-    fs::path part = to;
-    part += ".part";
+    fs::path part;
     std::error_code error;
-    const bool copied = fs::copy_file(from, part, fs::copy_options::overwrite_existing, error) && !error;
+    const int fd = platform::createReplacement(to, part, platform::NewFile::Umask, ".part");
+    bool copied = fd >= 0 && platform::copyFileInto(from, fd);
+    if (fd >= 0 && ::close(fd) != 0) copied = false;
     if (copied && platform::replaceFile(part, to)) return true;
     fs::remove(part, error);
     if (!fs::is_directory(to, error)) fs::remove(to, error);

@@ -445,17 +445,11 @@ bool XlsWorkbookWriter::Save(const std::filesystem::path& path, std::string* err
         return false;
     };
     const std::string bytes = FileBytes();
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
+    // The workbook is an ordinary document: a replaced one keeps its access
+    // rights and group, a new one gets the umask's mode.
+    std::filesystem::path temp;
+    const int fd = platform::createReplacement(path, temp);
     if (fd < 0) return fail("cannot create a file beside " + path.string() + ": " + std::strerror(errno));
-    // A temporary file is private; the workbook is an ordinary document, and
-    // a replaced one keeps its access rights and group.
-    if (!platform::matchReplacedFile(fd, path)) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail("cannot write " + path.string() + ": " + reason);
-    }
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);

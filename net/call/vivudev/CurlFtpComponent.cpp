@@ -46,26 +46,18 @@ size_t AppendToText(char* data, size_t size, size_t count, void* text) {
     return size * count;
 }
 
-// A file beside `target` to write a download into: created exclusively,
-// never through a link; null when none can be made.
+// A file beside `target` (the end of its links) to write a download into:
+// created exclusively, never through a link, with the mode of the file it
+// replaces before any byte of the download is in it; null when none can be
+// made.
 FilePtr CreateBeside(const std::filesystem::path& target, std::filesystem::path& made) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        made = target;
-        made += ".~ftp" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1)) + ".tmp";
-        // Private until it has the mode of the file it replaces, before any
-        // byte of the download is in it.
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            std::FILE* file = platform::matchReplacedFile(fd, target) ? ::fdopen(fd, "wb") : nullptr;
-            if (file != nullptr) return FilePtr(file, &std::fclose);
-            ::close(fd);
-            std::error_code ec;
-            std::filesystem::remove(made, ec);
-            return FilePtr(nullptr, &std::fclose);
-        }
-        if (errno != EEXIST) break;
-    }
+    const int fd = platform::createReplacement(target, made, platform::NewFile::Umask, ".~ftp.tmp");
+    if (fd < 0) return FilePtr(nullptr, &std::fclose);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (file != nullptr) return FilePtr(file, &std::fclose);
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::remove(made, ec);
     return FilePtr(nullptr, &std::fclose);
 }
 

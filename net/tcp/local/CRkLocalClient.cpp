@@ -10,8 +10,9 @@
 #include "platform/os/FileReplace.h"
 #include "platform/os/TextCodec.h"
 
-#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <atomic>
 #include <cstdio>
@@ -71,19 +72,25 @@ bool FileExists(const std::string& gbkPath) {
 // existing target is replaced, otherwise the copy fails when it exists.
 // Answers 0 or the system's error number.
 int CopyFileSafely(const std::string& source, const std::string& target, bool replace) {
-    static std::atomic<unsigned> counter{0};
     const std::filesystem::path from = sockrelay::PathOfText(source);
     const std::filesystem::path to = sockrelay::PathOfText(target);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(from, ec)) return ec ? ec.value() : ENOENT;
     if (!replace && std::filesystem::exists(to, ec)) return EEXIST;
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".~rkcopy_%d_%u.tmp", static_cast<int>(getpid()), counter.fetch_add(1));
-    std::filesystem::path temporary = to;
-    temporary += suffix;
-    if (!std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec)) {
+    // Beside the file the target names (the end of its links), with the mode
+    // it keeps from the first byte: a replaced file's, or a new copy's source's.
+    std::filesystem::path temporary;
+    const int fd = platform::createReplacement(to, temporary, platform::NewFile::Umask, ".~rkcopy.tmp");
+    if (fd < 0) return errno;
+    const std::filesystem::perms sourceMode = std::filesystem::status(from, ec).permissions();
+    const bool newCopy = replace ? !std::filesystem::exists(to, ec) : true;
+    bool copied = !newCopy || ::fchmod(fd, static_cast<mode_t>(sourceMode) & 07777) == 0;
+    copied = copied && platform::copyFileInto(from, fd);
+    const int copyError = copied ? 0 : errno;
+    if (::close(fd) != 0 && copied) copied = false;
+    if (!copied) {
         std::filesystem::remove(temporary, ec);
-        return ec ? ec.value() : EIO;
+        return copyError != 0 ? copyError : EIO;
     }
     int error = 0;
     if (replace) {

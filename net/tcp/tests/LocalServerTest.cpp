@@ -431,6 +431,27 @@ TEST_F(LocalDispatch, AFetchedFileKeepsTheModeAndGroupOfTheFileItReplaces) {
     for (const auto& entry : fs::directory_iterator(destination.parent_path())) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
     ASSERT_EQ(::chmod(destination.c_str(), 0644), 0);
+
+    // Fetched over a link into a shared folder: the shared file gets the
+    // bytes and keeps its mode, the link stays a link.
+    const fs::path shared = m_root / "shared/a.txt";
+    fs::create_directories(shared.parent_path());
+    WriteFile(shared, "old shared bytes");
+    ASSERT_EQ(::chmod(shared.c_str(), 0600), 0);
+    fs::remove(destination);
+    fs::create_symlink("../shared/a.txt", destination);
+    EXPECT_EQ(fetch(), "SUCCESS");
+    EXPECT_TRUE(fs::is_symlink(destination));
+    EXPECT_EQ(ReadFile(shared), "stored bytes");
+    EXPECT_EQ(fileModeOf(shared), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()), 1);
+
+    // A new copy of a private stored file is private too.
+    fs::remove(destination);
+    ASSERT_EQ(::chmod((m_root / "out/a.txt").c_str(), 0600), 0);
+    EXPECT_EQ(fetch(), "SUCCESS");
+    EXPECT_EQ(ReadFile(destination), "stored bytes");
+    EXPECT_EQ(fileModeOf(destination), 0600u);
 }
 
 TEST_F(LocalDispatch, RefusedByNameRequests) {

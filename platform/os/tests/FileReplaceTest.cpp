@@ -6,12 +6,14 @@
 #include "TestFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,4 +255,219 @@ TEST(FileReplace, AFailedSaveLeavesTheFileAsItWasAndNoTemporary) {
         EXPECT_EQ(fileGroupOf(file), *group);
     }
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"project.hvp"});
+}
+
+namespace {
+
+// A project file kept in a shared folder and linked from the user's folder,
+// the way the link is written: absolute, relative, or through a second link.
+enum class LinkKind { Absolute, Relative, Chain };
+
+struct LinkedFile {
+    fs::path shared;  // the file the links end at
+    fs::path link;    // what the user opens
+};
+
+LinkedFile linkSharedFile(const TestFolder& folder, LinkKind kind) {
+    fs::create_directories(folder / "shared");
+    fs::create_directories(folder / "home");
+    LinkedFile linked{folder / "shared" / "project.hvp", folder / "home" / "project.hvp"};
+    switch (kind) {
+    case LinkKind::Absolute: fs::create_symlink(linked.shared, linked.link); break;
+    case LinkKind::Relative: fs::create_symlink("../shared/project.hvp", linked.link); break;
+    case LinkKind::Chain:
+        fs::create_symlink("../shared/project.hvp", folder / "home" / "middle.hvp");
+        fs::create_symlink("middle.hvp", linked.link);
+        break;
+    }
+    return linked;
+}
+
+// The names in the two folders of a linked file, to show that a save left
+// nothing beside either.
+std::vector<std::string> namesBesideLinks(const TestFolder& folder) {
+    std::vector<std::string> names;
+    for (const char* sub : {"home", "shared"}) {
+        for (const std::string& name : namesIn(folder / sub)) names.push_back(std::string(sub) + "/" + name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A save through a link writes the linked file and keeps the link: the rename
+// step and the ini writer both replace the file at the end of the chain, in
+// its own folder, with the linked file's mode, and the user's folder still
+// holds the link as it was.
+TEST(FileReplace, ASaveThroughALinkWritesTheLinkedFileAndKeepsTheLink) {
+    const UmaskScope mask(022);
+    for (const LinkKind kind : {LinkKind::Absolute, LinkKind::Relative, LinkKind::Chain}) {
+        for (const bool ini : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "link kind " << int(kind) << (ini ? " ini writer" : " rename step"));
+            TestFolder folder;
+            const LinkedFile linked = linkSharedFile(folder, kind);
+            writeTestFile(linked.shared, "the shared bytes");
+            ASSERT_EQ(::chmod(linked.shared.c_str(), 0640), 0);
+            const fs::path linkText = fs::read_symlink(linked.link);
+            const std::vector<std::string> before = namesBesideLinks(folder);
+
+            if (ini) {
+                ASSERT_TRUE(writeFileReplacing(linked.link, "saved bytes")) << lastFileReplaceError();
+            } else {
+                std::filesystem::path temporary;
+                const int fd = createReplacement(linked.link, temporary);
+                ASSERT_GE(fd, 0) << errno;
+                EXPECT_TRUE(fs::equivalent(temporary.parent_path(), linked.shared.parent_path())) << temporary;
+                ASSERT_EQ(::write(fd, "saved bytes", 11), 11);
+                ::close(fd);
+                ASSERT_TRUE(replaceFile(temporary, linked.link)) << errno;
+            }
+            EXPECT_TRUE(fs::is_symlink(linked.link));
+            EXPECT_EQ(fs::read_symlink(linked.link), linkText);
+            EXPECT_FALSE(fs::is_symlink(linked.shared));
+            EXPECT_EQ(bytesOf(linked.shared), "saved bytes");
+            EXPECT_EQ(fileModeOf(linked.shared), 0640u);
+            EXPECT_EQ(namesBesideLinks(folder), before);
+        }
+    }
+}
+
+// A dangling link names the file a save makes, when that file's folder is
+// there; when it is not, the save fails with ENOENT and makes nothing. A loop
+// of links fails with ELOOP, the links kept as they are.
+TEST(FileReplace, ADanglingLinkMakesItsFileAndALoopIsAClearFailure) {
+    const UmaskScope mask(022);
+    TestFolder folder;
+    fs::create_directories(folder / "shared");
+    fs::create_directories(folder / "home");
+    const fs::path dangling = folder / "home" / "Config.ini";
+    fs::create_symlink("../shared/Config.ini", dangling);
+    ASSERT_TRUE(writeFileReplacing(dangling, "[View]\r\n")) << lastFileReplaceError();
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(readTestFile(folder / "shared" / "Config.ini"), "[View]\r\n");
+    EXPECT_EQ(fileModeOf(folder / "shared" / "Config.ini"), 0644u);
+
+    const struct {
+        const char* name;
+        void (*make)(const TestFolder&, const fs::path&);
+        int error;
+    } failures[] = {
+        {"missing folder",
+         [](const TestFolder&, const fs::path& link) { fs::create_symlink("../gone/project.hvp", link); }, ENOENT},
+        {"loop of two",
+         [](const TestFolder& f, const fs::path& link) {
+             fs::create_symlink("other.hvp", link);
+             fs::create_symlink("project.hvp", f / "home" / "other.hvp");
+         },
+         ELOOP},
+        {"link to itself", [](const TestFolder&, const fs::path& link) { fs::create_symlink("project.hvp", link); },
+         ELOOP},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        TestFolder each;
+        fs::create_directories(each / "home");
+        const fs::path link = each / "home" / "project.hvp";
+        c.make(each, link);
+        const std::vector<std::string> before = namesIn(each / "home");
+        const fs::path linkText = fs::read_symlink(link);
+
+        clearFileReplaceError();
+        EXPECT_FALSE(writeFileReplacing(link, "saved bytes"));
+        EXPECT_EQ(lastFileReplaceError(), c.error);
+
+        const fs::path temporary = each / "project.hvp.saving";
+        writeTestFile(temporary, "renamed bytes");
+        errno = 0;
+        EXPECT_FALSE(replaceFile(temporary, link));
+        EXPECT_EQ(errno, c.error);
+        EXPECT_EQ(readTestFile(temporary), "renamed bytes");
+        fs::remove(temporary);
+
+        fs::path made;
+        errno = 0;
+        EXPECT_LT(createReplacement(link, made), 0);
+        EXPECT_EQ(errno, c.error);
+
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), linkText);
+        EXPECT_EQ(namesIn(each / "home"), before);
+    }
+}
+
+// The file a save is written to has the mode it keeps from the moment it is
+// made, before its first byte: a private file's new bytes are never readable
+// by others while they are written, whatever the umask, and a new secret is
+// private from the start.
+TEST(FileReplace, AReplacementHasItsKeptModeBeforeItsFirstByte) {
+    const UmaskScope mask(0);
+    const std::optional<gid_t> group = otherGivableGroup();
+    const struct {
+        const char* name;
+        std::optional<mode_t> existing;
+        NewFile newFile;
+        mode_t during;
+    } cases[] = {
+        {"private file", 0600, NewFile::Umask, 0600},
+        {"group-read file", 0640, NewFile::Umask, 0640},
+        {"new file", std::nullopt, NewFile::Umask, 0666},
+        {"new secret", std::nullopt, NewFile::Private, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const fs::path file = folder / "project.hvp";
+        if (c.existing) {
+            writeTestFile(file, "the user's bytes");
+            ASSERT_TRUE(setFileModeAndGroup(file, *c.existing, group));
+        }
+        fs::path temporary;
+        const int fd = createReplacement(file, temporary, c.newFile, ".saving");
+        ASSERT_GE(fd, 0) << errno;
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        EXPECT_EQ(status.st_size, 0);
+        EXPECT_EQ(status.st_mode & 07777, c.during);
+        if (c.existing && group) {
+            EXPECT_EQ(status.st_gid, *group);
+        }
+        EXPECT_EQ(temporary.parent_path(), folder.path());
+        EXPECT_EQ(temporary.filename().string().rfind("project.hvp.tmp", 0), 0u) << temporary;
+        EXPECT_EQ(temporary.extension(), ".saving");
+        ::close(fd);
+        fs::remove(temporary);
+    }
+}
+
+// The ini writer's temporary file is made exclusively under a name of its
+// own: a file or a link planted under the name it once used (<file>.tmp<pid>)
+// is neither followed nor reused, and what the link names keeps its bytes.
+TEST(FileReplace, APlantedTemporaryNameIsNotFollowed) {
+    TestFolder folder;
+    const fs::path file = folder / "Config.ini";
+    writeTestFile(file, "[Old]\r\n");
+    const fs::path victim = folder / "victim.txt";
+    writeTestFile(victim, "not to be touched");
+    fs::path planted = file;
+    planted += ".tmp" + std::to_string(::getpid());
+    fs::create_symlink(victim, planted);
+
+    ASSERT_TRUE(writeFileReplacing(file, "[New]\r\n")) << lastFileReplaceError();
+    EXPECT_EQ(readTestFile(file), "[New]\r\n");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(readTestFile(victim), "not to be touched");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{"Config.ini", planted.filename().string(), "victim.txt"}));
+}
+
+// A file whose name is near the longest a folder takes is saved too: the
+// temporary file's name is shortened, not made too long to create.
+TEST(FileReplace, AFileOfALongNameIsSaved) {
+    TestFolder folder;
+    const fs::path file = folder / (std::string(250, 'n') + ".ini");
+    writeTestFile(file, "[Old]\r\n");
+    ASSERT_TRUE(writeFileReplacing(file, "[New]\r\n")) << lastFileReplaceError();
+    EXPECT_EQ(readTestFile(file), "[New]\r\n");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{file.filename().string()});
 }

@@ -19,6 +19,16 @@ using namespace platform;
 
 namespace {
 
+// True when the folder of `file` holds a temporary file of a save of it
+// (its name, then ".tmp"): a finished or failed save leaves none.
+bool hasTemporaryBeside(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp";
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
 // GBK value "中文" and a GBK comment, CR LF line ends, odd spacing.
 const std::string kSample =
     "; settings of the client\r\n"
@@ -105,7 +115,7 @@ TEST(IniFile, WritingOneKeyKeepsEveryOtherByte) {
     ASSERT_TRUE(iniWriteString("Other", std::nullopt, std::nullopt, file));
     expected.erase(expected.find("[Other]"));
     EXPECT_EQ(readTestFile(file), expected);
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    EXPECT_FALSE(hasTemporaryBeside(file));
 }
 
 TEST(IniFile, WritingCreatesFileAndSection) {
@@ -230,7 +240,7 @@ void expectReadAndOneValueWritten(const std::filesystem::path& file, const std::
         ASSERT_NE(old, before.end()) << "[" << name.first << "] " << name.second << " appeared";
         EXPECT_EQ(value, old->second) << "[" << name.first << "] " << name.second;
     }
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp" + std::to_string(::getpid())));
+    EXPECT_FALSE(hasTemporaryBeside(file));
 }
 
 }  // namespace

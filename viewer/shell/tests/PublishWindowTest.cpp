@@ -373,7 +373,8 @@ TEST_F(PublishWindowTest, APublishThatCannotWriteItsModelSaysSoAndLeavesNoModelB
         {"a group of slices cannot be written over an earlier publish",
          1,
          [](const fs::path& f) {
-             fs::create_directories(f / "main.hvps" / "RkHc_hvb_2.hvbx.part");
+             // A folder where the third slice goes: it cannot be replaced.
+             fs::create_directories(f / "main.hvps" / "RkHc_hvb_2.hvbx");
              std::ofstream(f / "main.hvps" / "RkHc_Index_.hvb") << "an earlier index";
          },
          0, L"写切片模型到"},
@@ -589,7 +590,8 @@ TEST_F(PublishWindowTest, PublishingAgainIntoTheFolderOfTheOpenModelKeepsItsFile
         EXPECT_EQ(modelFacts(), facts);
     }
     // The open model is the sliced one; its third group cannot be written.
-    fs::create_directories(location / "main.hvps" / "RkHc_hvb_2.hvbx.part");
+    fs::remove(location / "main.hvps" / "RkHc_hvb_2.hvbx");
+    fs::create_directories(location / "main.hvps" / "RkHc_hvb_2.hvbx");
     CModelPublishDlg* dialog = publish(location, 1);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(lastMessage().rfind(L"写切片模型到", 0), 0u) << u8(lastMessage());
