@@ -132,7 +132,8 @@ TEST_F(SystemLogTest, ASessionOnAProjectLogsOneLinePerRecordWhateverItsSize) {
         // Every line of the session is of one bounded form.
         const LogCounts all = countLines(lines, 0);
         EXPECT_EQ(all.other, 0u);
-        EXPECT_LE(all.longest, 160u);
+        // The fixed texts and two numbers of at most 11 characters each.
+        EXPECT_LE(all.longest, 180u);
         EXPECT_EQ(all.compressed + all.inflated, 2 * (project.entities + fixed));
         EXPECT_LE(fs::file_size(logFile()), (all.compressed + all.inflated) * all.longest);
 
