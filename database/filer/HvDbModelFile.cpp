@@ -762,10 +762,11 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
     RkDbHvbFiler& filer = *db.mFiler;
     FileSession session(filer, file);
     std::wstring header;
-    readHeaderText(filer, header);
+    const bool headerCounted = readHeaderText(filer, header);
     if (header != kLegacyHeader) {
         return refuse(report, 0, Vand::eBadFileHeader,
-                      filer.filerStatus() == Vand::eOk ? L"不是模型文件，或文件头已损坏" : L"文件不完整，没有文件头");
+                      filer.filerStatus() == Vand::eOk || !headerCounted ? L"不是模型文件，或文件头已损坏"
+                                                                        : L"文件不完整，没有文件头");
     }
     // The lists only point at objects that the tables and block records own:
     // they are emptied, never deleted through.

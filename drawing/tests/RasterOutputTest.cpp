@@ -261,9 +261,14 @@ TEST_F(CRkPicTest, DamagedPicturesAreRefusedAsMissingOnes) {
         const std::string name = file.filename().string();
         const std::string sound = ReadBytes(file);
         ASSERT_GT(sound.size(), 64u) << name;
-        {
+        // The whole picture loads, also under a name of another kind or of none.
+        const auto renamed = folder.path() / "renamed.gif", unnamed = folder.path() / "unnamed";
+        WriteBytes(renamed, sound);
+        WriteBytes(unnamed, sound);
+        for (const auto& whole : {file, renamed, unnamed}) {
             CRkPic pic;
-            ASSERT_EQ(pic.Load(file.string().c_str()), 1) << name;
+            EXPECT_EQ(pic.Load(whole.string().c_str()), 1) << whole;
+            EXPECT_EQ(pic.width, kind == std::string("jpg") ? 32 : 48) << whole;
         }
         std::vector<std::string> copies;
         for (size_t keep : {sound.size() / 3, sound.size() / 2, sound.size() * 3 / 4, sound.size() - 2})

@@ -58,12 +58,15 @@ QImage readPicture(const QString& path) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
-    if (const char* kind = checkedKindOf(QImageReader::imageFormat(&buffer))) {
+    QByteArray format = QImageReader::imageFormat(&buffer);
+    if (const char* kind = checkedKindOf(format)) {
         if (!platform::checkImageBytes(kind, bytes)) return {};
     }
+    // Bytes of no kind the readers tell by content (a TGA) are read as the
+    // kind the file's suffix names, as a file read by name is.
+    if (format.isEmpty()) format = QFileInfo(path).suffix().toLower().toLatin1();
     buffer.seek(0);
-    // The file's suffix is the reader's hint, as it is for a file read by name.
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
     return reader.read();
 }
