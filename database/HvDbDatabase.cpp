@@ -103,7 +103,8 @@ Vand::ErrorStatus HvDbDatabase::readInto() {
     std::wstring header;
     Vand::ErrorStatus status = HvDbModelFile::readHeader(imp.mPath, header);
     if (status != Vand::eOk) {
-        imp.mReadReport.problem = L"无法打开文件";
+        imp.mReadReport.problem = status == Vand::eCannotOpenFile ? L"无法打开文件" : L"文件头已损坏";
+        imp.mReadReport.offset = status == Vand::eCannotOpenFile ? -1 : 0;
         return status;
     }
     if (header == HvDbModelFile::kHeader) {

@@ -304,7 +304,7 @@ Vand::ErrorStatus HvDbDatahttp::readIndexEntries(const std::wstring& indexPath, 
     filer.resetFilerStatus();
     filer.beginRead();
     std::wstring header;
-    filer.readString(header, HvDbModelFile::kMaxHeaderLength);
+    HvDbModelFile::readHeaderText(filer, header);
     Vand::ErrorStatus status = Vand::eOk;
     if (filer.filerStatus() != Vand::eOk) {
         report.problem = L"索引文件的文件头不完整";
@@ -356,6 +356,10 @@ Vand::ErrorStatus HvDbDatahttp::readListedFile(const std::wstring& folder, const
     }
     std::wstring header;
     Vand::ErrorStatus status = HvDbModelFile::readHeader(listed, header);
+    if (status == Vand::eInvalidInput && report.problem.empty()) {
+        report.problem = L"该文件的文件头已损坏";
+        report.offset = 0;
+    }
     if (status == Vand::eOk && header == HvDbModelFile::kMainHeader) {
         status = HvDbModelFile::readMain(db, listed, &mCamera);
         mainFileRead = status == Vand::eOk;

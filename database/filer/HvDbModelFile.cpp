@@ -309,7 +309,7 @@ Vand::ErrorStatus readHeaderWords(HvDbImpDatabase& db, RkDbHvbFiler& filer) {
         filer.readInt16(&textPresent);
         if (textPresent == 1) {
             std::wstring text;
-            filer.readString(text, HvDbModelFile::kMaxHeaderLength);
+            HvDbModelFile::readHeaderText(filer, text);
             if (filer.filerStatus() == Vand::eOk) db.mCompressed = text == HvDbModelFile::kCompressedText;
         }
         int16_t ignored = 0;
@@ -645,7 +645,7 @@ Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstrin
     RkDbHvbFiler& filer = *db.mFiler;
     FileSession session(filer, file);
     std::wstring header;
-    filer.readString(header, kMaxHeaderLength);
+    readHeaderText(filer, header);
     if (header != kMainHeader) return Vand::eInvalidInput;
     HvDbReadReport& report = db.mReadReport;
     int16_t formatVersion = 0;
@@ -655,7 +655,7 @@ Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstrin
         filer.readInt16(&textPresent);
         if (textPresent == 1) {
             std::wstring text;
-            filer.readString(text, kMaxHeaderLength);
+            readHeaderText(filer, text);
             if (filer.filerStatus() == Vand::eOk) db.mCompressed = text == kCompressedText;
         }
         int16_t ignored = 0;
@@ -695,6 +695,33 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     return Vand::eOk;
 }
 
+bool HvDbModelFile::readHeaderText(RkDbFiler& filer, std::wstring& text) {
+    text.clear();
+    if (filer.filerStatus() != Vand::eOk) return true;
+    uint64_t units = 0;
+    filer.readUInt64(&units);
+    if (filer.filerStatus() != Vand::eOk) return true;
+    // The count is checked before anything is set aside for the text: a
+    // damaged count would otherwise be bounded by the file's size only.
+    if (units > kMaxHeaderLength + 1) {
+        filer.setFilerStatus(Vand::eInvalidInput);
+        return false;
+    }
+    uint8_t bytes[(kMaxHeaderLength + 1) * 2];
+    const uint32_t count = static_cast<uint32_t>(units) * 2;
+    filer.readBytes(bytes, count);
+    if (filer.filerStatus() != Vand::eOk) return true;
+    std::u16string units16;
+    for (uint32_t at = 0; at < count; at += 2) {
+        const char16_t unit = static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8));
+        if (unit == 0) break;
+        units16.push_back(unit);
+    }
+    if (units16.size() > kMaxHeaderLength) units16.resize(kMaxHeaderLength);
+    text = platform::utf16ToWide(units16);
+    return true;
+}
+
 Vand::ErrorStatus HvDbModelFile::readHeader(const std::wstring& path, std::wstring& header) {
     header.clear();
     FILE* file = openForReading(path);
@@ -704,8 +731,9 @@ Vand::ErrorStatus HvDbModelFile::readHeader(const std::wstring& path, std::wstri
     // filer's usual block would copy in the first 256 KiB of every file
     // opened, and of every file of a sliced model, only to be given back.
     FileSession session(filer, file, kHeaderBlockBytes);
-    filer.readString(header, kMaxHeaderLength);
-    return Vand::eOk;
+    // A count larger than a header holds is damage; a file too short for its
+    // header is answered with the part read, which no reader takes.
+    return readHeaderText(filer, header) ? Vand::eOk : Vand::eInvalidInput;
 }
 
 Vand::ErrorStatus HvDbModelFile::readCurrent(HvDbImpDatabase& db, const std::wstring& path) {
@@ -716,7 +744,7 @@ Vand::ErrorStatus HvDbModelFile::readCurrent(HvDbImpDatabase& db, const std::wst
     RkDbHvbFiler& filer = *db.mFiler;
     FileSession session(filer, file);
     std::wstring header;
-    filer.readString(header, kMaxHeaderLength);
+    readHeaderText(filer, header);
     if (header != kHeader) return refuse(report, 0, Vand::eBadFileHeader, L"文件头无法识别");
 
     Vand::ErrorStatus status = readHeaderWords(db, filer);
@@ -734,10 +762,11 @@ Vand::ErrorStatus HvDbModelFile::readLegacy(HvDbImpDatabase& db, const std::wstr
     RkDbHvbFiler& filer = *db.mFiler;
     FileSession session(filer, file);
     std::wstring header;
-    filer.readString(header, kMaxHeaderLength);
+    const bool headerCounted = readHeaderText(filer, header);
     if (header != kLegacyHeader) {
         return refuse(report, 0, Vand::eBadFileHeader,
-                      filer.filerStatus() == Vand::eOk ? L"不是模型文件，或文件头已损坏" : L"文件不完整，没有文件头");
+                      filer.filerStatus() == Vand::eOk || !headerCounted ? L"不是模型文件，或文件头已损坏"
+                                                                        : L"文件不完整，没有文件头");
     }
     // The lists only point at objects that the tables and block records own:
     // they are emptied, never deleted through.

@@ -11,6 +11,7 @@
 
 class HvDbImpDatabase;
 class RkDbEntity;
+class RkDbFiler;
 class RkDbHvbFiler;
 
 // The model file (".hvb" and ".hvp"): the current "RKMUROVANTEX VER02" form
@@ -41,8 +42,17 @@ public:
     // the file can count (the old file stays either way).
     static Vand::ErrorStatus write(HvDbImpDatabase& db, const std::wstring& path);
     // The first string of the file (at most kMaxHeaderLength characters):
-    // eOk, or eCannotOpenFile.
+    // eOk (an empty header for a file too short to hold one), eCannotOpenFile,
+    // or eInvalidInput when the string's count is more than a header holds
+    // (readHeaderText): the file is damaged.
     static Vand::ErrorStatus readHeader(const std::wstring& path, std::wstring& header);
+    // Reads a header or compression text where the filer stands: its count
+    // (the characters and the NUL) is at most kMaxHeaderLength + 1. A larger
+    // count is damage, whatever the bytes left could hold: nothing more is
+    // read, `text` is left empty, the filer fails with eInvalidInput and the
+    // answer is false. A file ending within the text fails the filer as any
+    // string does (the answer is true).
+    static bool readHeaderText(RkDbFiler& filer, std::wstring& text);
     // Reads a current-format file into the database, whose tables are new
     // and empty. 0 only when the whole file was read: every section and
     // record within the file, every compressed record inflating to its

@@ -18,6 +18,7 @@
 #include "database/HvDbXrecord.h"
 #include "database/KtLogger.h"
 #include "database/RkDbImpObject.h"
+#include "database/filer/HvDbModelFile.h"
 #include "database/filer/RkDbFileMemFiler.h"
 #include "database/filer/RkDbHvbFiler.h"
 #include "database/resbuf.h"
@@ -899,6 +900,64 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedWholeAndTheModelStays) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_TRUE(readDamaged(bytes));
+}
+
+// The header's count says how many units it has; a count larger than a
+// header holds is damage, even when its text is followed by NULs up to that
+// count: the file is refused before anything is set aside for the text.
+TEST_F(ModelFileTest, AHeaderCountLargerThanAHeaderHoldsRefusesTheFile) {
+    HvDbDatabase db;
+    for (int i = 0; i < 3; ++i) db.addKtDbEntity(new TestModelEntity(i, RkGePoint(i, i, i)));
+    const std::wstring golden = path("golden.hvb");
+    ASSERT_EQ(db.saveAs(golden.c_str()), Vand::eOk);
+    const std::vector<uint8_t> bytes = readFileBytes(golden);
+    constexpr uint64_t kWrittenUnits = 19;
+    uint64_t written = 0;
+    std::memcpy(&written, bytes.data(), 8);
+    ASSERT_EQ(written, kWrittenUnits);
+    const uint64_t mostUnits = HvDbModelFile::kMaxHeaderLength + 1;
+    // The file with its header's count set to `units` and NUL units added
+    // after the header's own (`padding` of them).
+    auto withCount = [&](uint64_t units, uint64_t padding) {
+        std::vector<uint8_t> changed = bytes;
+        std::memcpy(changed.data(), &units, 8);
+        changed.insert(changed.begin() + 8 + 2 * kWrittenUnits, 2 * padding, uint8_t{0});
+        return changed;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> content;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the longest header's count, padded", withCount(mostUnits, mostUnits - kWrittenUnits), true},
+        {"one unit more, padded", withCount(mostUnits + 1, mostUnits + 1 - kWrittenUnits), false},
+        {"half the bytes left", withCount((bytes.size() - 8) / 2, 0), false},
+        {"the largest count", withCount(std::numeric_limits<uint64_t>::max(), 0), false},
+    };
+    HvDbDatabase target;
+    target.addKtDbEntity(new TestModelEntity(77, RkGePoint()));
+    const std::wstring kept = path("kept.hvb");
+    ASSERT_EQ(target.saveAs(kept.c_str()), Vand::eOk);
+    const std::wstring changed = path("changed.hvb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(changed, c.content);
+        std::wstring header;
+        EXPECT_EQ(HvDbModelFile::readHeader(changed, header), c.read ? Vand::eOk : Vand::eInvalidInput);
+        EXPECT_EQ(header, c.read ? std::wstring(HvDbModelFile::kHeader) : std::wstring());
+        const Vand::ErrorStatus status = target.readFile(changed.c_str());
+        if (c.read) {
+            EXPECT_EQ(status, Vand::eOk);
+            EXPECT_EQ(modelValues(target), (std::vector<int32_t>{0, 1, 2}));
+            ASSERT_EQ(target.readFile(kept.c_str()), Vand::eOk);
+            continue;
+        }
+        EXPECT_EQ(status, Vand::eInvalidInput);
+        EXPECT_EQ(target.lastReadReport().problem, L"文件头已损坏");
+        EXPECT_EQ(modelValues(target), (std::vector<int32_t>{77}));
+        EXPECT_EQ(std::wstring(target.originalFileName()), kept);
+    }
 }
 
 TEST_F(ModelFileTest, InsertingKeepsTheModelAndTakesTheFilesDictionary) {

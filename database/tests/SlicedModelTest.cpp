@@ -4,6 +4,7 @@
 #include "database/HvDbBlockTable.h"
 #include "database/HvDbBlockTableRecord.h"
 #include "database/HvDbDatabase.h"
+#include "database/filer/HvDbModelFile.h"
 #include "database/HvDbDatabaseReactor.h"
 #include "database/HvDbDatahttp.h"
 #include "database/HvDbImpDatabase.h"
@@ -537,6 +538,16 @@ TEST_F(SlicedModelTest, DamagedFilesRefuseTheWholeModel) {
         {"main file cut inside its view section", main, cut(2), Vand::eInvalidInput, true, true},
         {"main file cut inside its tables", main, cutTo(160), Vand::eInvalidInput, true, true},
         {"main file of random bytes", main, noise, Vand::eOk, true, false},
+        {"main file whose header's count is more than a header holds", main,
+         [](std::vector<uint8_t>& b) {
+             // The count one above the longest header's, the text padded with
+             // NULs to it: read whole but for the count.
+             const uint64_t written = 24, units = HvDbModelFile::kMaxHeaderLength + 2;
+             ASSERT_EQ(b.at(0), written);
+             b.at(0) = static_cast<uint8_t>(units);
+             b.insert(b.begin() + 8 + 2 * written, 2 * (units - written), uint8_t{0});
+         },
+         Vand::eInvalidInput, true, true},
         {"index cut inside its last entry", index, cut(3), Vand::eInvalidInput, false, true},
         {"index cut after its first entry", index, cutTo(indexBytes({u"RkHc_hvb_0.hvbx"}).size()),
          Vand::eInvalidInput, false, false},

@@ -5,7 +5,9 @@
 #include "drawing/view/CFCoor.h"
 #include "drawing/view/CRkPic.h"
 #include "drawing/view/DibImage.h"
+#include "platform/os/ImageBytesCheck.h"
 #include "platform/os/tests/FileModeChecks.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -234,6 +239,74 @@ TEST_F(CRkPicTest, AFailedPictureDrawsNothing) {
         EXPECT_EQ(pic.LoadAndDraw(path.c_str(), &dc, {0, 0, 50, 50}), 0) << path;
     }
     EXPECT_EQ(QColor(target.pixel(25, 25)), QColor(Qt::black));
+}
+
+// Pictures cut short or with bits flipped: Qt's readers would draw a JPEG cut
+// inside its scan greyed below the cut; a copy that fails the picture check
+// of its kind is refused whole, as a missing picture is (nothing loaded,
+// nothing drawn), and the whole picture still loads.
+TEST_F(CRkPicTest, DamagedPicturesAreRefusedAsMissingOnes) {
+    TestFolder folder;
+    const std::filesystem::path data = std::getenv("STRATA_TEST_DATA");
+    QImage gradient(48, 24, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x) gradient.setPixel(x, y, qRgb(x * 5, y * 10, 128));
+    ASSERT_TRUE(gradient.save(QString::fromStdString((folder.path() / "gradient.png").string()), "PNG"));
+    ASSERT_TRUE(gradient.save(QString::fromStdString((folder.path() / "gradient.bmp").string()), "BMP"));
+    std::mt19937 random(fuzzSeed(28));
+    int refused = 0;
+    for (const auto& [file, kind] : {std::pair{data / "quadrants-exif6.jpg", "jpg"},
+                                     std::pair{folder.path() / "gradient.png", "png"},
+                                     std::pair{folder.path() / "gradient.bmp", "bmp"}}) {
+        const std::string name = file.filename().string();
+        const std::string sound = ReadBytes(file);
+        ASSERT_GT(sound.size(), 64u) << name;
+        // The whole picture loads, also under a name of another kind or of none.
+        const auto renamed = folder.path() / "renamed.gif", unnamed = folder.path() / "unnamed";
+        WriteBytes(renamed, sound);
+        WriteBytes(unnamed, sound);
+        for (const auto& whole : {file, renamed, unnamed}) {
+            CRkPic pic;
+            EXPECT_EQ(pic.Load(whole.string().c_str()), 1) << whole;
+            EXPECT_EQ(pic.width, kind == std::string("jpg") ? 32 : 48) << whole;
+        }
+        std::vector<std::string> copies;
+        for (size_t keep : {sound.size() / 3, sound.size() / 2, sound.size() * 3 / 4, sound.size() - 2})
+            copies.push_back(sound.substr(0, keep));
+        for (int k = 0, rounds = fuzzRounds(12); k < rounds; ++k) {
+            std::string damaged = sound;
+            for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
+                damaged[random() % damaged.size()] ^= static_cast<char>(1u << (random() % 8));
+            copies.push_back(damaged);
+        }
+        for (size_t c = 0; c < copies.size(); ++c) {
+            SCOPED_TRACE(name + " copy " + std::to_string(c) + " of " + std::to_string(copies[c].size()) + " bytes");
+            // The cut copies fail the check; a flipped bit may leave a picture
+            // that passes it, which is then Qt's to decode or not.
+            const bool cut = c < 4;
+            const bool passes = platform::checkImageBytes(kind, copies[c]);
+            if (cut) {
+                EXPECT_FALSE(passes);
+            }
+            if (passes) continue;
+            ++refused;
+            const auto copy = folder.path() / ("damaged-" + name);
+            WriteBytes(copy, copies[c]);
+            QImage target(50, 50, QImage::Format_RGB32);
+            target.fill(Qt::black);
+            DrawContext dc(&target);
+            CRkPic pic;
+            EXPECT_EQ(pic.Load(copy.string().c_str()), 0);
+            EXPECT_EQ(pic.Size(), 0);
+            drawing::CFCoor view;
+            view.scale = 1;
+            view.origin[1] = 50;
+            EXPECT_EQ(pic.DrawInView(&dc, &view), 0);
+            EXPECT_EQ(pic.LoadAndDraw(copy.string().c_str(), &dc, {0, 0, 50, 50}), 0);
+            EXPECT_EQ(QColor(target.pixel(25, 25)), QColor(Qt::black));
+        }
+    }
+    EXPECT_GT(refused, 12);
 }
 
 // An area whose picture cannot be written whole (the disk fills before its

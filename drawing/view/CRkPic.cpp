@@ -1,8 +1,12 @@
 #include "drawing/view/CRkPic.h"
 
+#include "platform/os/ImageBytesCheck.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/SaveFileReplacing.h"
 #include "platform/os/TextCodec.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -11,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
 
 namespace drawing {
 
@@ -23,6 +30,45 @@ constexpr size_t kPicturePathBytes = 1023;
 QString picturePath(const char* path) {
     const std::string cut = platform::cutGbk(path != nullptr ? path : "", kPicturePathBytes);
     return QString::fromStdString(platform::ansiPathToUtf8(cut));
+}
+
+// The largest picture file read.
+constexpr std::uintmax_t kMaxPictureFileBytes = 256u * 1024u * 1024u;
+
+// The picture check's name of a kind of Qt's readers, for the kinds the
+// check knows; null for the others.
+const char* checkedKindOf(const QByteArray& format) {
+    if (format == "jpeg" || format == "jpg") return "jpg";
+    if (format == "png") return "png";
+    if (format == "gif") return "gif";
+    if (format == "bmp") return "bmp";
+    return nullptr;
+}
+
+// The picture of the file, turned as its camera recorded; null when the file
+// cannot be read, Qt's readers do not decode it, or it is of a kind the
+// picture check knows and fails it: Qt's readers decode a damaged picture in
+// part (a JPEG cut inside its scan comes greyed below the cut), which is
+// refused whole, as the viewer refuses it.
+QImage readPicture(const QString& path) {
+    std::string bytes;
+    if (!platform::readFileBytes(std::filesystem::path(path.toStdString()), bytes, kMaxPictureFileBytes) ||
+        bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return {};
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QByteArray format = QImageReader::imageFormat(&buffer);
+    if (const char* kind = checkedKindOf(format)) {
+        if (!platform::checkImageBytes(kind, bytes)) return {};
+    }
+    // Bytes of no kind the readers tell by content (a TGA) are read as the
+    // kind the file's suffix names, as a file read by name is.
+    if (format.isEmpty()) format = QFileInfo(path).suffix().toLower().toLatin1();
+    buffer.seek(0);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 // Draws the image scaled with its top-left corner at (x, y).
@@ -44,10 +90,8 @@ bool drawPicture(DrawContext* dc, const QImage& image, int x, int y, double scal
 // ---- the component ------------------------------------------------------------------
 
 int RkPicComponent::Load(const char* path, int32_t* width, int32_t* height) {
-    QImageReader reader(picturePath(path));
     // A camera's picture stored sideways shows as it was taken.
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = readPicture(picturePath(path));
     if (image.isNull()) return kFailed;
     m_image = std::move(image);
     if (width != nullptr) *width = m_image.width();

@@ -1,6 +1,6 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 
-#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "platform/os/ImageBytesCheck.h"
 #include "graphics/gs_osg/PictureOrientation.h"
 #include "graphics/gs_osg/Scene3dsCheck.h"
 #include "graphics/gs_osg/SceneDxfCheck.h"
@@ -458,7 +458,7 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     const std::string_view view(reinterpret_cast<const char*>(bytes), length);
     const std::string extension = extensionOf(name);
     std::string damage;
-    if (!checkImageBytes(extension, view, &damage)) {
+    if (!platform::checkImageBytes(extension, view, &damage)) {
         logRefusal(("picture damaged: " + damage).c_str(), name);
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #include "graphics/gs_osg/TiffPictureReader.h"
 
-#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "platform/os/ImageBytesCheck.h"
 
 #include <tiffio.h>
 
@@ -103,13 +103,13 @@ osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::st
     uint32_t width = 0, height = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
         return refused("TIFF without its picture's size");
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        uint64_t{width} * height > kMaxImagePixels)
+    if (width == 0 || height == 0 || width > platform::kMaxImageSide || height > platform::kMaxImageSide ||
+        uint64_t{width} * height > platform::kMaxImagePixels)
         return refused("TIFF picture size out of range");
     // Coded pixels take some bytes of the file however well they pack: a
     // few bytes claiming a picture of millions of pixels are refused before
     // its gigabyte is set aside.
-    if (!codedPixelsFitFile(uint64_t{width} * height, bytes.size()))
+    if (!platform::codedPixelsFitFile(uint64_t{width} * height, bytes.size()))
         return refused("TIFF picture larger than its file can hold");
     char why[1024] = "";
     if (!TIFFRGBAImageOK(tiff.get(), why)) return refused(std::string("TIFF of a form not decoded: ") + why);

@@ -3,7 +3,7 @@
 // its readers crash, loop for ever, allocate gigabytes or write past a row
 // is refused before them; seeded mutations of the sound pictures are decoded
 // safely or refused. The sanitizers watch the readers here.
-#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "platform/os/ImageBytesCheck.h"
 #include "graphics/gs_osg/PictureOrientation.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/SceneFileGate.h"
@@ -504,7 +504,7 @@ TEST(PictureCheck, SoundPicturesOfEveryKindPassAndDecode) {
     for (const Picture& picture : pictures) {
         SCOPED_TRACE(picture.extension);
         std::string reason;
-        EXPECT_TRUE(scenefiles::checkImageBytes(picture.extension, picture.bytes, &reason)) << reason;
+        EXPECT_TRUE(platform::checkImageBytes(picture.extension, picture.bytes, &reason)) << reason;
         const osg::ref_ptr<osg::Image> image = decode(picture.bytes, picture.extension);
         ASSERT_TRUE(image.valid());
         EXPECT_EQ(image->s(), picture.width);
@@ -512,7 +512,7 @@ TEST(PictureCheck, SoundPicturesOfEveryKindPassAndDecode) {
         kinds.insert(picture.extension);
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"bmp", "dds", "gif", "jpg", "png", "rgb", "tga", "tif"}));
-    EXPECT_FALSE(scenefiles::checkImageBytes("xyz", pictureOf(pictures, "png").bytes));
+    EXPECT_FALSE(platform::checkImageBytes("xyz", pictureOf(pictures, "png").bytes));
 }
 
 // Forms that other programs write and the scene library's readers read.
@@ -542,7 +542,7 @@ TEST(PictureCheck, FormsOfOtherWritersPassAndDecode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         std::string reason;
-        EXPECT_TRUE(scenefiles::checkImageBytes(c.picture.extension, c.picture.bytes, &reason)) << reason;
+        EXPECT_TRUE(platform::checkImageBytes(c.picture.extension, c.picture.bytes, &reason)) << reason;
         const osg::ref_ptr<osg::Image> image = decode(c.picture.bytes, c.picture.extension);
         ASSERT_TRUE(image.valid());
         EXPECT_EQ(image->s(), c.picture.width);
@@ -724,7 +724,7 @@ TEST(PictureCheck, PaletteBitmapsShowTheirTablesColoursAfterEveryHeader) {
                              std::to_string(gap));
                 const std::string bytes = bmpPaletteRedOverBlue(infoSize, bits, gap);
                 std::string reason;
-                ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
+                ASSERT_TRUE(platform::checkImageBytes("bmp", bytes, &reason)) << reason;
                 const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
                 ASSERT_TRUE(image.valid());
                 expectRedOverBlue(*image, 3);
@@ -771,7 +771,7 @@ TEST(PictureCheck, BitmapsOfTheMaskHeadersShowTheirColours) {
             SCOPED_TRACE(std::to_string(infoSize) + "-byte header, " + std::to_string(bits) + " bits");
             const std::string bytes = bmpMaskedRedOverBlue(infoSize, bits);
             std::string reason;
-            ASSERT_TRUE(scenefiles::checkImageBytes("bmp", bytes, &reason)) << reason;
+            ASSERT_TRUE(platform::checkImageBytes("bmp", bytes, &reason)) << reason;
             const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
             ASSERT_TRUE(image.valid());
             expectRedOverBlue(*image, 2, true);
@@ -860,7 +860,7 @@ TEST(PictureCheck, RunLengthBitmapsAreReadWholeOrRefused) {
         SCOPED_TRACE(c.form);
         const std::string bytes = bmpRunLength8(4, c.height, c.packets);
         std::string reason;
-        EXPECT_EQ(scenefiles::checkImageBytes("bmp", bytes, &reason), c.sound) << reason;
+        EXPECT_EQ(platform::checkImageBytes("bmp", bytes, &reason), c.sound) << reason;
         const osg::ref_ptr<osg::Image> image = decode(bytes, "bmp");
         ASSERT_EQ(image.valid(), c.sound);
         if (!c.sound) continue;
@@ -1070,7 +1070,7 @@ TEST(PictureCheck, DamageTheReadersMishandleIsRefusedBeforeThem) {
         ASSERT_EQ(damaged.extension, c.extension);
         c.edit(damaged.bytes);
         std::string reason;
-        EXPECT_FALSE(scenefiles::checkImageBytes(damaged.extension, damaged.bytes, &reason));
+        EXPECT_FALSE(platform::checkImageBytes(damaged.extension, damaged.bytes, &reason));
         EXPECT_FALSE(reason.empty());
         EXPECT_FALSE(decode(damaged.bytes, damaged.extension).valid());
     }
@@ -1089,7 +1089,7 @@ void expectEachPassesAndDecodes(const char* extension, const std::vector<NamedPi
     for (const NamedPicture& c : cases) {
         SCOPED_TRACE(c.what);
         std::string reason;
-        EXPECT_TRUE(scenefiles::checkImageBytes(extension, c.bytes, &reason)) << reason;
+        EXPECT_TRUE(platform::checkImageBytes(extension, c.bytes, &reason)) << reason;
         const osg::ref_ptr<osg::Image> image = decode(c.bytes, extension);
         ASSERT_TRUE(image.valid());
         EXPECT_EQ(image->s(), c.width);
@@ -1147,7 +1147,7 @@ TEST(PictureCheck, GifCodesOfOtherWritersPassAndDecode) {
     // allocation, which the sanitizer build stops on.
     const GifFrame frame{0, 0, 13, 7, 2, packCodes(codes, 2)};
     std::string reason;
-    EXPECT_TRUE(scenefiles::checkImageBytes("gif", gifOf(13, 7, 2, {frame, small, inside}), &reason)) << reason;
+    EXPECT_TRUE(platform::checkImageBytes("gif", gifOf(13, 7, 2, {frame, small, inside}), &reason)) << reason;
 }
 
 TEST(PictureCheck, PngDataOfOtherWritersPassAndDecode) {
@@ -1202,7 +1202,7 @@ TEST(PictureCheck, JpegSegmentsAfterTheScanOfOtherWritersPassAndDecode) {
         std::string bytes = jpeg.bytes;
         bytes.insert(bytes.size() - 2, c.segment);
         std::string reason;
-        EXPECT_TRUE(scenefiles::checkImageBytes("jpg", bytes, &reason)) << reason;
+        EXPECT_TRUE(platform::checkImageBytes("jpg", bytes, &reason)) << reason;
         const osg::ref_ptr<osg::Image> image = decode(bytes, "jpg");
         ASSERT_TRUE(image.valid());
         EXPECT_EQ(image->s(), jpeg.width);
@@ -1265,7 +1265,7 @@ void fuzzPictures(const std::vector<Picture>& pictures, uint32_t seed, int round
         SCOPED_TRACE(round);
         const Picture& picture = pictures[static_cast<size_t>(round) % pictures.size()];
         const std::string bytes = mutated(picture, random);
-        const bool sound = scenefiles::checkImageBytes(picture.extension, bytes);
+        const bool sound = platform::checkImageBytes(picture.extension, bytes);
         const osg::ref_ptr<osg::Image> image = decode(bytes, picture.extension);
         if (!sound) {
             ASSERT_FALSE(image.valid());
@@ -1277,7 +1277,7 @@ void fuzzPictures(const std::vector<Picture>& pictures, uint32_t seed, int round
         ++decoded;
         ASSERT_NE(image->data(), nullptr);
         EXPECT_GE(image->s(), 1);
-        EXPECT_LE(static_cast<uint64_t>(image->s()) * image->t() * image->r(), scenefiles::kMaxImagePixels);
+        EXPECT_LE(static_cast<uint64_t>(image->s()) * image->t() * image->r(), platform::kMaxImagePixels);
     }
 }
 
@@ -1324,7 +1324,7 @@ TEST(PictureFuzz, DamagedFloatDdsAndLargeTiffPicturesAreDecodedSafelyOrRefused) 
 void expectReadWholeOrRefused(const char* extension, const std::string& bytes, int width, int height, int& decoded,
                               int& refused) {
     std::string reason;
-    const bool sound = scenefiles::checkImageBytes(extension, bytes, &reason);
+    const bool sound = platform::checkImageBytes(extension, bytes, &reason);
     const osg::ref_ptr<osg::Image> image = decode(bytes, extension);
     if (!sound) {
         EXPECT_FALSE(reason.empty());
@@ -1832,7 +1832,7 @@ TEST(PictureCheck, JpegsAndTiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefuse
         ASSERT_GT(claimed.size(), 100u);
         ASSERT_LT(claimed.size(), 16384u);
         std::string reason;
-        EXPECT_FALSE(scenefiles::checkImageBytes(extension, claimed, &reason));
+        EXPECT_FALSE(platform::checkImageBytes(extension, claimed, &reason));
         EXPECT_EQ(reason, std::string(extension == std::string("jpg") ? "JPEG" : "TIFF") +
                               " picture larger than its file can hold");
         EXPECT_FALSE(decode(claimed, extension).valid());
@@ -1840,10 +1840,10 @@ TEST(PictureCheck, JpegsAndTiffsClaimingMorePixelsThanTheirBytesCanHoldAreRefuse
     // Any such picture may claim 2^24 pixels (4096 x 4096), whatever its
     // size: a JPEG of 728 bytes then passes, and one column more does not.
     const std::string camera = testPicture("quadrants-exif6.jpg");
-    EXPECT_TRUE(scenefiles::checkImageBytes("jpg", jpegOfSide(camera, 4096)));
+    EXPECT_TRUE(platform::checkImageBytes("jpg", jpegOfSide(camera, 4096)));
     std::string wider = jpegOfSide(camera, 4096);
     putBe(wider, wider.find(std::string("\xff\xc0", 2)) + 7, 4097, 2);
-    EXPECT_FALSE(scenefiles::checkImageBytes("jpg", wider));
+    EXPECT_FALSE(platform::checkImageBytes("jpg", wider));
 }
 
 // The pictures of other orientations and of the TIFF library's forms, and a

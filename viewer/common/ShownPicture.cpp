@@ -2,7 +2,7 @@
 
 #include "viewer/common/FileUtilities.h"
 
-#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "platform/os/ImageBytesCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "platform/os/SaveFileReplacing.h"
 #include "platform/os/IniFile.h"
@@ -41,7 +41,7 @@ QImage frameworkPicture(const std::string& bytes) {
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
     if (const char* kind = checkedKindOf(QImageReader::imageFormat(&buffer))) {
-        if (!scenefiles::checkImageBytes(kind, bytes)) return {};
+        if (!platform::checkImageBytes(kind, bytes)) return {};
     }
     buffer.seek(0);
     QImageReader reader(&buffer);
@@ -120,7 +120,7 @@ bool CopyPictureFile(const std::wstring& source, const std::wstring& target) {
     bool written = false;
     // Bytes that pass the picture check of the extension's kind are a
     // picture of that kind.
-    if (!format.isEmpty() && scenefiles::checkImageBytes(format.toStdString(), bytes))
+    if (!format.isEmpty() && platform::checkImageBytes(format.toStdString(), bytes))
         written = out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
     else
         written = picture.save(&out, format.isEmpty() ? nullptr : format.constData());

@@ -11,7 +11,7 @@
 #include "viewer/libraries/LibraryFolders.h"
 #include "viewer/libraries/tests/LibraryTestSupport.h"
 
-#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "platform/os/ImageBytesCheck.h"
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/tests/FuzzRounds.h"
@@ -257,7 +257,7 @@ TEST_F(CrkChartletTest, ADamagedBrowsedPictureIsRefusedWholeAndKeepsTheFoldersPi
             const std::filesystem::path target = mapPictures() / name;
             writeTestFile(target, kept);
             const std::string extension = scenefiles::extensionOf(name);
-            const bool sound = scenefiles::checkImageBytes(extension, copies[c]) &&
+            const bool sound = platform::checkImageBytes(extension, copies[c]) &&
                                scenefiles::decodeImage(reinterpret_cast<const unsigned char*>(copies[c].data()),
                                                        copies[c].size(), name)
                                    .valid();

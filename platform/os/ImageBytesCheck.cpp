@@ -1,4 +1,4 @@
-#include "graphics/gs_osg/ImageBytesCheck.h"
+#include "platform/os/ImageBytesCheck.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace scenefiles {
+namespace platform {
 
 namespace {
 
@@ -875,4 +875,4 @@ bool checkImageBytes(std::string_view extension, std::string_view bytes, std::st
     return fail(reason, "no check for pictures of this kind");
 }
 
-}  // namespace scenefiles
+}  // namespace platform

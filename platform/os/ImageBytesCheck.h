@@ -1,12 +1,12 @@
 #pragma once
 
-#include "graphics/VistacoreExport.h"
+#include "platform/os/PlatformOsExport.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace scenefiles {
+namespace platform {
 
 // True when `bytes` hold a picture of the kind `extension` names ("png",
 // "jpg"/"jpeg", "gif", "bmp", "tga", "dds", "rgb", "tif"/"tiff") whose
@@ -57,7 +57,7 @@ namespace scenefiles {
 //   pixels than the bytes can hold (codedPixelsFitFile).
 // Otherwise false, with what failed in `reason` (English, for the log).
 // Another extension answers false too.
-VISTACORE_API bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason = nullptr);
+PLATFORM_OS_API bool checkImageBytes(std::string_view extension, std::string_view bytes, std::string* reason = nullptr);
 
 // The longest side a picture may have, in pixels.
 inline constexpr uint32_t kMaxImageSide = 32768;
@@ -78,4 +78,4 @@ inline bool codedPixelsFitFile(uint64_t pixels, uint64_t fileBytes) {
            (pixels + kMaxCodedPixelsPerByte - 1) / kMaxCodedPixelsPerByte <= fileBytes;
 }
 
-}  // namespace scenefiles
+}  // namespace platform
