@@ -76,6 +76,32 @@ void readOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
     }
 }
 
+// The dimension variables a dimension holds of its own when another
+// program's "ACAD" DSTYLE group overrides them: the override bit, the
+// variable's group code and the member that holds it (a real, an integer or
+// a text), in the order they are written back.
+struct DstyleVariable {
+    uint32_t bit;
+    int32_t variable;
+    double ACAD_DIMENSION::*real = nullptr;
+    int32_t ACAD_DIMENSION::*integer = nullptr;
+    std::string ACAD_DIMENSION::*text = nullptr;
+};
+
+const DstyleVariable kDstyleVariables[] = {
+    {ACAD_DIMENSION::kOverrideScale, 40, &ACAD_DIMENSION::dimScale},
+    {ACAD_DIMENSION::kOverrideLengthFactor, 144, &ACAD_DIMENSION::lengthFactor},
+    {ACAD_DIMENSION::kOverrideJust, 280, nullptr, &ACAD_DIMENSION::dimJust},
+    {ACAD_DIMENSION::kOverrideFit, 287, nullptr, &ACAD_DIMENSION::dimFit},
+    {ACAD_DIMENSION::kOverrideTad, 77, nullptr, &ACAD_DIMENSION::dimTad},
+    {ACAD_DIMENSION::kOverrideDec, 271, nullptr, &ACAD_DIMENSION::dimDec},
+    {ACAD_DIMENSION::kOverrideZin, 78, nullptr, &ACAD_DIMENSION::dimZin},
+    {ACAD_DIMENSION::kOverridePost, 3, nullptr, nullptr, &ACAD_DIMENSION::dimPost},
+    {ACAD_DIMENSION::kOverrideRnd, 45, &ACAD_DIMENSION::dimRnd},
+    {ACAD_DIMENSION::kOverrideTxt, 140, &ACAD_DIMENSION::dimTxt},
+    {ACAD_DIMENSION::kOverrideAsz, 41, &ACAD_DIMENSION::dimAsz},
+};
+
 // Reads DXF's own DSTYLE group (application "ACAD") after its "1000"
 // "DSTYLE" pair, up to "1002" "}": pairs of a 1070 naming a dimension
 // variable by its group code (an integer, "40" or "    40") and the value's
@@ -102,52 +128,13 @@ void readAcadOverrides(ACAD_DIMENSION& dim, DxfReader& in) {
             in.Seek(mark);
             continue;
         }
-        switch (variable) {
-            case 40:
-                dim.dimScale = DxfReal(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideScale;
-                break;
-            case 144:
-                dim.lengthFactor = DxfReal(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideLengthFactor;
-                break;
-            case 280:
-                dim.dimJust = DxfInt(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideJust;
-                break;
-            case 287:
-                dim.dimFit = DxfInt(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideFit;
-                break;
-            case 77:
-                dim.dimTad = DxfInt(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideTad;
-                break;
-            case 271:
-                dim.dimDec = DxfInt(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideDec;
-                break;
-            case 78:
-                dim.dimZin = DxfInt(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideZin;
-                break;
-            case 3:
-                SetDxfField(dim.dimPost, value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverridePost;
-                break;
-            case 45:
-                dim.dimRnd = DxfReal(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideRnd;
-                break;
-            case 140:
-                dim.dimTxt = DxfReal(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideTxt;
-                break;
-            case 41:
-                dim.dimAsz = DxfReal(value);
-                dim.acadOverrides |= ACAD_DIMENSION::kOverrideAsz;
-                break;
-            default: break;
+        for (const DstyleVariable& held : kDstyleVariables) {
+            if (held.variable != variable) continue;
+            if (held.real) dim.*held.real = DxfReal(value);
+            if (held.integer) dim.*held.integer = DxfInt(value);
+            if (held.text) SetDxfField(dim.*held.text, value);
+            dim.acadOverrides |= held.bit;
+            break;
         }
     }
 }
@@ -263,49 +250,12 @@ void ACAD_DIMENSION::WriteAcadOverrides(DxfWriter& out, bool r12) const {
     out.Pair("1001", "ACAD");
     out.Pair("1000", "DSTYLE");
     out.Pair("1002", "{");
-    if (which & kOverrideScale) {
-        out.Pair("1070", "40");
-        out.Real("1040", dimScale, 6);
-    }
-    if (which & kOverrideLengthFactor) {
-        out.Pair("1070", "144");
-        out.Real("1040", lengthFactor, 6);
-    }
-    if (which & kOverrideJust) {
-        out.Pair("1070", "280");
-        out.Int("1070", dimJust);
-    }
-    if (which & kOverrideFit) {
-        out.Pair("1070", "287");
-        out.Int("1070", dimFit);
-    }
-    if (which & kOverrideTad) {
-        out.Pair("1070", "77");
-        out.Int("1070", dimTad);
-    }
-    if (which & kOverrideDec) {
-        out.Pair("1070", "271");
-        out.Int("1070", dimDec);
-    }
-    if (which & kOverrideZin) {
-        out.Pair("1070", "78");
-        out.Int("1070", dimZin);
-    }
-    if (which & kOverridePost) {
-        out.Pair("1070", "3");
-        out.Pair("1000", dimPost);
-    }
-    if (which & kOverrideRnd) {
-        out.Pair("1070", "45");
-        out.Real("1040", dimRnd, 6);
-    }
-    if (which & kOverrideTxt) {
-        out.Pair("1070", "140");
-        out.Real("1040", dimTxt, 6);
-    }
-    if (which & kOverrideAsz) {
-        out.Pair("1070", "41");
-        out.Real("1040", dimAsz, 6);
+    for (const DstyleVariable& held : kDstyleVariables) {
+        if (!(which & held.bit)) continue;
+        out.Int("1070", held.variable);
+        if (held.real) out.Real("1040", this->*held.real, 6);
+        if (held.integer) out.Int("1070", this->*held.integer);
+        if (held.text) out.Pair("1000", this->*held.text);
     }
     out.Pair("1002", "}");
 }
