@@ -2,14 +2,12 @@
 
 #include "math/mesh/RkMeshBoolean.h"
 
-#include "platform/os/FileReplace.h"
+#include "platform/os/IniFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace WqdTriMesh {
@@ -39,21 +37,7 @@ void AppendLine(std::string& text, std::initializer_list<double> values) {
 // Writes the text as the named file of the dump folder, through a temporary file beside it; a file that
 // cannot be written, or that the user made read-only, is skipped without a message.
 void WriteDumpFile(std::string const& folder, char const* name, std::string const& text) {
-    const std::string target = folder + "/" + name;
-    std::filesystem::path temporary;
-    const int fd = platform::createReplacement(target, temporary);
-    if (fd < 0)
-        return;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || !platform::replaceFile(temporary, target))
-        ::unlink(temporary.c_str());
+    platform::writeFileReplacing(folder + "/" + name, text);
 }
 
 std::string SegmentLines(std::vector<CRkSeg3d> const& segs) {

@@ -2,14 +2,12 @@
 
 #include "viewer/common/FileUtilities.h"
 
-#include "platform/os/FileReplace.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/WholeFile.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <stdio.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -76,27 +74,9 @@ std::string LibraryJsonText(const Json::Value& value) {
 bool LibraryJsonFile::save() const {
     if (m_state == State::Invalid) return false;
     const std::filesystem::path target = PathOfText(m_file);
-    const std::string text = LibraryJsonText(m_root);
     // Beside the file the target names (the end of its links), with that
     // file's mode before the first byte.
-    std::filesystem::path temporary;
-    const int fd = platform::createReplacement(target, temporary, platform::NewFile::Umask, ".saving");
-    if (fd < 0) return false;
-    StdioFile out(::fdopen(fd, "wb"));
-    if (!out) {
-        ::close(fd);
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
-    const bool closed = CloseStdioFile(out);
-    std::error_code ec;
-    if (!written || !closed || !platform::replaceFile(temporary, target)) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return platform::writeFileReplacing(target, LibraryJsonText(m_root));
 }
 
 std::string LibraryString(const Json::Value& entry, const std::string& member) {

@@ -1,11 +1,7 @@
 #include "collab/admin/xls/XlsWorkbookWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/os/CivilDate.h"
-#include "platform/os/FileReplace.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
 
 #include <algorithm>
@@ -444,25 +440,9 @@ bool XlsWorkbookWriter::Save(const std::filesystem::path& path, std::string* err
         if (error) *error = text;
         return false;
     };
-    const std::string bytes = FileBytes();
     // The workbook is an ordinary document: a replaced one keeps its access
     // rights and group, a new one gets the umask's mode.
-    std::filesystem::path temp;
-    const int fd = platform::createReplacement(path, temp);
-    if (fd < 0) return fail("cannot create a file beside " + path.string() + ": " + std::strerror(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == bytes.size() && ::fsync(fd) == 0;
-    const int closed = ::close(fd);
-    if (!complete || closed != 0 || !platform::replaceFile(temp, path)) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return fail("cannot write " + path.string() + ": " + reason);
-    }
+    if (!platform::writeFileReplacing(path, FileBytes()))
+        return fail("cannot write " + path.string() + ": " + std::strerror(platform::lastFileReplaceError()));
     return true;
 }
