@@ -3,7 +3,6 @@
 #include "database/HvApInterface.h"
 #include "database/RkDbExtents.h"
 #include "geometry/RkGeBox.h"
-#include "geometry/RkGeMatrix.h"
 #include "graphics/handlers/CHandleStatusControl.h"
 #include "graphics/handlers/ScenePicks.h"
 
@@ -24,8 +23,18 @@ constexpr double kPassThroughDistance = 5.0;
 constexpr double kSameHitTolerance = 0.1;
 // Host points below this on every axis count as no point.
 constexpr double kNoPointTolerance = 1e-5;
-constexpr double kFitPi = 3.1415926;
+// A fit that would move the camera by less than this share of the scene's
+// size (or change the frustum by less than this share of its values) leaves
+// the camera as it is: it is fitted already, and what remains is rounding.
+constexpr double kFittedTolerance = 1e-9;
 constexpr int kPitchTries = 20;
+
+// Whether b is a within a `tolerance` share of `scale` on every axis.
+bool nearlyAt(const osg::Vec3d& a, const osg::Vec3d& b, double scale, double tolerance = kFittedTolerance) {
+    const osg::Vec3d d = a - b;
+    const double limit = tolerance * scale;
+    return std::fabs(d.x()) <= limit && std::fabs(d.y()) <= limit && std::fabs(d.z()) <= limit;
+}
 
 bool withinOnEveryAxis(const osg::Vec3d& v, double limit) {
     return std::fabs(v.x()) < limit && std::fabs(v.y()) < limit && std::fabs(v.z()) < limit;
@@ -40,37 +49,6 @@ bool finitePoint(const RkGePoint& p) { return std::isfinite(p.x) && std::isfinit
 bool drawablePoint(const RkGePoint& p) {
     constexpr double kLargest = std::numeric_limits<float>::max();
     return finitePoint(p) && std::fabs(p.x) <= kLargest && std::fabs(p.y) <= kLargest && std::fabs(p.z) <= kLargest;
-}
-
-// The view matrix as a geometry-kernel matrix that transforms points as the
-// scene library's row-vector product does, in either matrix form.
-RkGeMatrix toGeMatrix(const osg::Matrixd& view) {
-    RkGeMatrix matrix;
-    for (unsigned r = 0; r < 4; ++r) {
-        for (unsigned c = 0; c < 4; ++c) matrix(r, c) = view(r, c);
-    }
-    if (RkGeContext::gMatrixForm == kColumnForm) matrix.transposeIt();
-    return matrix;
-}
-
-// The per-axis bounds of the points transformed by the view matrix.
-void viewBounds(const std::vector<RkGePoint>& corners, const osg::Matrixd& view, RkGePoint& low, RkGePoint& high) {
-    const RkGeMatrix matrix = toGeMatrix(view);
-    bool first = true;
-    for (RkGePoint corner : corners) {
-        corner.transformBy(matrix);
-        if (first) {
-            low = high = corner;
-            first = false;
-            continue;
-        }
-        low.x = std::min(low.x, corner.x);
-        low.y = std::min(low.y, corner.y);
-        low.z = std::min(low.z, corner.z);
-        high.x = std::max(high.x, corner.x);
-        high.y = std::max(high.y, corner.y);
-        high.z = std::max(high.z, corner.z);
-    }
 }
 
 // A headlight rig: a group holding a light source whose light it switches on.
@@ -323,6 +301,40 @@ void CustomManipulator::setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& c
     setHomePosition(eye, centre, up, false);
 }
 
+void CustomManipulator::setHomeLookAtExactly(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
+    setHomePosition(eye, centre, up, false);
+}
+
+void CustomManipulator::setTransformation(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
+    osgGA::TrackballManipulator::setTransformation(eye, centre, up);
+    // The look-at is read back as given only where the orbit state shows
+    // that camera: an up vector across the line of sight or a roll that the
+    // fixed vertical axis took out gives another camera, read from the state.
+    osg::Vec3d stateEye, stateCentre, stateUp;
+    osgGA::TrackballManipulator::getTransformation(stateEye, stateCentre, stateUp);
+    const double scale = centre.length() + _distance;
+    mGivenLookAt.valid = std::isfinite(scale) && stateCentre == centre && nearlyAt(stateEye, eye, scale) &&
+                         nearlyAt(stateUp, up, 1.0);
+    if (!mGivenLookAt.valid) return;
+    mGivenLookAt.eye = eye;
+    mGivenLookAt.centre = centre;
+    mGivenLookAt.up = up;
+    mGivenLookAt.stateCentre = _center;
+    mGivenLookAt.stateRotation = _rotation;
+    mGivenLookAt.stateDistance = _distance;
+}
+
+void CustomManipulator::getTransformation(osg::Vec3d& eye, osg::Vec3d& centre, osg::Vec3d& up) const {
+    if (mGivenLookAt.valid && _center == mGivenLookAt.stateCentre && _rotation == mGivenLookAt.stateRotation &&
+        _distance == mGivenLookAt.stateDistance) {
+        eye = mGivenLookAt.eye;
+        centre = mGivenLookAt.centre;
+        up = mGivenLookAt.up;
+        return;
+    }
+    osgGA::TrackballManipulator::getTransformation(eye, centre, up);
+}
+
 void CustomManipulator::setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) {
     if (mViewer) mViewer->getCamera()->setProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar);
 }
@@ -364,18 +376,20 @@ bool CustomManipulator::hasSymmetricPerspective() {
            std::fabs(bottom + top) <= kTolerance * std::fabs(top - bottom);
 }
 
-void CustomManipulator::zoomToRectangle(const RkGePoint& min, const RkGePoint& max) {
+bool CustomManipulator::fittedFrustum(double w, double h, double frustum[6], double& distance) {
     double fovy = 0.0, aspect = 0.0, zNear = 0.0, zFar = 0.0;
     // Without a symmetric perspective there is no field of view to keep: the camera stays.
-    if (!hasSymmetricPerspective() || !getPerspective(fovy, aspect, zNear, zFar) || !(aspect > 0.0)) return;
-    const double w = max.x - min.x;
-    const double h = max.y - min.y;
-    if (!std::isfinite(w) || !std::isfinite(h) || w < 0.0 || h < 0.0) return;
+    if (!hasSymmetricPerspective() || !getPerspective(fovy, aspect, zNear, zFar) || !(aspect > 0.0)) return false;
+    if (!std::isfinite(w) || !std::isfinite(h) || w < 0.0 || h < 0.0) return false;
     const double depth = zFar - zNear;
-    const double t = std::tan(fovy / 2.0 / 180.0 * kFitPi);
+    // The field of view is kept as the camera has it: the half angle's
+    // tangent with pi to the precision of a double. With pi cut to 3.1415926
+    // every fit narrowed the view by a part in 60 million, and the eye went
+    // back a little further with each one.
+    const double t = std::tan(osg::DegreesToRadians(fovy / 2.0));
     double s = std::max(w, h);
     // An empty rectangle gives no window to fit.
-    if (!(s > 0.0)) return;
+    if (!(s > 0.0)) return false;
     double windowHeight = 0.0;
     if (w / h >= 1.0) {
         while (h > s / aspect) s += w / 10.0;
@@ -386,10 +400,23 @@ void CustomManipulator::zoomToRectangle(const RkGePoint& min, const RkGePoint& m
     }
     const double nearPlane = (windowHeight / 2.0) / t;
     // A rectangle too large for a frustum of finite planes leaves the camera as it is.
-    if (!std::isfinite(windowHeight * aspect) || !std::isfinite(nearPlane + depth)) return;
-    setFrustum(-windowHeight * aspect / 2.0, windowHeight * aspect / 2.0, -windowHeight / 2.0, windowHeight / 2.0,
-               nearPlane, nearPlane + depth);
-    _distance = nearPlane;
+    if (!std::isfinite(windowHeight * aspect) || !std::isfinite(nearPlane + depth)) return false;
+    frustum[0] = -windowHeight * aspect / 2.0;
+    frustum[1] = windowHeight * aspect / 2.0;
+    frustum[2] = -windowHeight / 2.0;
+    frustum[3] = windowHeight / 2.0;
+    frustum[4] = nearPlane;
+    frustum[5] = nearPlane + depth;
+    distance = nearPlane;
+    return true;
+}
+
+void CustomManipulator::zoomToRectangle(const RkGePoint& min, const RkGePoint& max) {
+    double frustum[6];
+    double distance = 0.0;
+    if (!fittedFrustum(max.x - min.x, max.y - min.y, frustum, distance)) return;
+    setFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4], frustum[5]);
+    _distance = distance;
 }
 
 void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
@@ -405,25 +432,52 @@ void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
     if (!extents.isValidExtends() || !drawablePoint(minPoint) || !drawablePoint(maxPoint)) return;
     std::vector<RkGePoint> corners;
     RkGeBox(minPoint, maxPoint).GetCornerPointArray(corners);
-    const osg::Vec3d keptCenter = _center;
-    _center = toVec(extents.mcenter());
-    osg::Matrixd view;
-    getViewMatrix(view);
-    RkGePoint low, high;
-    viewBounds(corners, view, low, high);
-    const osg::Vec3f nearFace(static_cast<float>((low.x + high.x) / 2.0), static_cast<float>((low.y + high.y) / 2.0),
-                              static_cast<float>(high.z));
-    _center = osg::Vec3d(nearFace) * getMatrix();
+    // The box in the camera's axes (right, up and back towards the eye),
+    // measured from the box's centre: its rectangle across the view and the
+    // depth of its corner nearest the eye. Only the viewing direction enters,
+    // never the camera's place, so a camera fitted to the box finds the same
+    // fit again.
+    const osg::Vec3d boxCentre = toVec(extents.mcenter());
+    const osg::Vec3d right = _rotation * osg::Vec3d(1.0, 0.0, 0.0);
+    const osg::Vec3d upward = _rotation * osg::Vec3d(0.0, 1.0, 0.0);
+    const osg::Vec3d back = _rotation * osg::Vec3d(0.0, 0.0, 1.0);
+    osg::Vec3d low, high;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const osg::Vec3d offset = toVec(corners[i]) - boxCentre;
+        const osg::Vec3d inView(offset * right, offset * upward, offset * back);
+        if (i == 0) low = high = inView;
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], inView[axis]);
+            high[axis] = std::max(high[axis], inView[axis]);
+        }
+    }
+    // The middle of the box's face nearest the eye becomes the orbit centre.
+    const osg::Vec3d centre =
+        boxCentre + right * ((low.x() + high.x()) / 2.0) + upward * ((low.y() + high.y()) / 2.0) + back * high.z();
     // Extents beyond a float's magnitude give a centre at no finite point too.
-    if (!_center.valid()) {
-        _center = keptCenter;
+    if (!centre.valid()) return;
+    const double scale = boxCentre.length() + (high - low).length() + std::fabs(_distance);
+    const bool centreFitted = std::isfinite(scale) && nearlyAt(centre, _center, scale);
+    if (std::fabs(high.x() - low.x()) <= 0.0001) {
+        if (!centreFitted) _center = centre;
         return;
     }
-    getViewMatrix(view);
-    viewBounds(corners, view, low, high);
-    if (std::fabs(high.x - low.x) <= 0.0001) return;
-    zoomToRectangle(low, high);
-    mRotatePoint = toVec(extents.mcenter());
+    double frustum[6];
+    double distance = 0.0;
+    const bool framed = fittedFrustum(high.x() - low.x(), high.y() - low.y(), frustum, distance);
+    // A camera fitted to the box already stays exactly where it is. Its
+    // frustum keeps the field of view and the aspect the fit keeps; only its
+    // near and far planes differ from the fit's, and every frame sets those
+    // again from the scene's bounds.
+    const bool fitted = centreFitted && (!framed || std::fabs(distance - _distance) <= kFittedTolerance * distance);
+    if (!fitted) {
+        _center = centre;
+        if (framed) {
+            setFrustum(frustum[0], frustum[1], frustum[2], frustum[3], frustum[4], frustum[5]);
+            _distance = distance;
+        }
+    }
+    mRotatePoint = boxCentre;
 }
 
 void CustomManipulator::zoomAll() {

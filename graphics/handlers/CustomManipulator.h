@@ -57,6 +57,17 @@ public:
     osg::Vec3d getRotatePoint() const override { return mRotatePoint; }
     void setHomeByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction, const osg::Vec3f& up) override;
     void setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) override;
+    // Keeps the points as they are, so that a stored camera is shown as stored.
+    void setHomeLookAtExactly(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) override;
+    // The base's orbit state from eye, centre and up; the look-at given is
+    // kept with the state it gave, and read back as given until the camera
+    // moves. Read back from the orbit state, a stored camera came out a few
+    // steps of a double away from what was stored, and each open and save
+    // moved it on.
+    void setTransformation(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) override;
+    void getTransformation(osg::Vec3d& eye, osg::Vec3d& centre, osg::Vec3d& up) const override;
+    using osgGA::TrackballManipulator::getTransformation;
+    using osgGA::TrackballManipulator::setTransformation;
     void setFrustum(double left, double right, double bottom, double top, double zNear, double zFar) override;
     void setPerspective(double fovy, double aspect, double zNear, double zFar) override;
     // Keeps the vertical field of view and the depth range, widens the
@@ -76,7 +87,10 @@ public:
     virtual void trackball(osg::Vec3d& axis, float& angle, float p1x, float p1y, float p2x, float p2y);
     // Puts the centre on the box's face nearest the eye and fits the box's
     // view-space rectangle; the rotate point becomes the box's centre. A
-    // box flat across the view only moves the centre.
+    // box flat across the view only moves the centre. The fit is computed in
+    // double precision from the viewing direction and the box alone, and a
+    // camera that is already fitted to the box stays exactly as it is, so
+    // that fitting again (each open of a saved project does) moves nothing.
     virtual void zoomToExtents(const RkDbExtents& extents);
     // The camera's frustum; false when the projection is not one.
     virtual bool getFrustum(double& left, double& right, double& bottom, double& top, double& zNear, double& zFar);
@@ -104,6 +118,10 @@ private:
     void shiftEye(const osg::Vec3d& offset);
     // Whether the camera's projection is a frustum centred on the view axis.
     bool hasSymmetricPerspective();
+    // The frustum (left, right, bottom, top, near, far) and eye distance that
+    // fit a w x h rectangle at the camera's field of view and aspect; false
+    // when there is none to fit (see zoomToRectangle).
+    bool fittedFrustum(double w, double h, double frustum[6], double& distance);
     void showMarkerAtRotatePoint();
     void updateHeadlights(const osg::Matrixd& view) const;
 
@@ -116,4 +134,13 @@ private:
     KtArray<RkGePoint> mWheelHits{1000, 1000};
     int mWheelHitIndex = 0;
     KtArray<RkGePoint> mDragHits;
+    // The look-at last given to setTransformation and the orbit state it
+    // gave; valid while the state is that one.
+    struct GivenLookAt {
+        bool valid = false;
+        osg::Vec3d eye, centre, up;
+        osg::Vec3d stateCentre;
+        osg::Quat stateRotation;
+        double stateDistance = 0.0;
+    } mGivenLookAt;
 };

@@ -40,7 +40,10 @@ void ViewOperHandles::lookAt(const osg::Vec3d& eye, const osg::Vec3d& target, co
     if (!mKernel->getCamera()->getViewport()) return;
     osgGA::CameraManipulator* manipulator = mKernel->getCameraManipulator();
     if (auto* main = dynamic_cast<CustomManipulatorBase*>(manipulator)) {
-        main->setHomeLookAt(osg::Vec3f(eye), osg::Vec3f(target), osg::Vec3f(up));
+        // The camera as asked for, to the last bit: a camera read from a file
+        // and rounded to single precision on the way in was saved back as
+        // another one.
+        main->setHomeLookAtExactly(eye, target, up);
     } else if (auto* offscreen = dynamic_cast<OffScreenManipulator*>(manipulator)) {
         offscreen->setHomePosition(eye, target, up, false);
     } else {

@@ -189,10 +189,10 @@ bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
     if (frame && !roams.empty()) frame->OnRoamXml(roams);
     endDocumentProgress();
     hvedCommand(L"ModeEngageRotate");
+    // The graphics library's zoom to everything: the model is framed from the
+    // direction of the camera the file stored. A camera saved fitted to the
+    // model is fitted already and stays exactly as it was saved.
     hvedCommand(L"OPER_ZOOM");
-    // No module serves "OPER_ZOOM": the view fits the model itself, so that
-    // what was opened is in sight.
-    if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
     g_nProgressCount = 0;
     EntityGuidIndex::Instance().ClearReplacedGuidMap();
     // Entities saved while selected are read highlighted, and the scene took

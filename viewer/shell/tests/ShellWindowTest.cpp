@@ -2109,6 +2109,190 @@ TEST_F(ShellWindowTest, ZoomAllShowsTheModelWithoutAnotherRedraw) {
     EXPECT_TRUE(view().rect().contains(projectedCentre(box)));
 }
 
+// The camera of the graphics view: eye, centre and up as the view keeps them
+// (the model file stores them), and the matrices it draws with.
+struct ViewCamera {
+    osg::Vec3d eye, centre, up;
+    osg::Matrixd view, projection;
+};
+
+ViewCamera viewCamera() {
+    ViewCamera camera;
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    if (!graphics || !graphics->kernel()) return camera;
+    // Read while no frame of another thread moves the camera.
+    HvSceneChangeScope drawingHeld;
+    osgGA::CameraManipulator* manipulator = graphics->kernel()->getCameraManipulator();
+    if (auto* standard = dynamic_cast<osgGA::StandardManipulator*>(manipulator))
+        standard->getTransformation(camera.eye, camera.centre, camera.up);
+    if (manipulator) camera.view = manipulator->getInverseMatrix();
+    camera.projection = graphics->kernel()->getCamera()->getProjectionMatrix();
+    return camera;
+}
+
+// Bit for bit: a camera that crept by one step of a double is another camera.
+// Names the values that differ.
+std::string cameraDifferences(const ViewCamera& actual, const ViewCamera& expected) {
+    std::vector<std::pair<std::string, std::pair<double, double>>> values;
+    for (int i = 0; i < 3; ++i) {
+        values.push_back({"eye " + std::to_string(i), {actual.eye[i], expected.eye[i]}});
+        values.push_back({"centre " + std::to_string(i), {actual.centre[i], expected.centre[i]}});
+        values.push_back({"up " + std::to_string(i), {actual.up[i], expected.up[i]}});
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const std::string at = std::to_string(r) + "," + std::to_string(c);
+            values.push_back({"view " + at, {actual.view(r, c), expected.view(r, c)}});
+            // The depth terms are left out: each frame sets the near and far
+            // planes from the scene's bounds, and they change nothing seen.
+            if (c != 2 || r < 2)
+                values.push_back({"projection " + at, {actual.projection(r, c), expected.projection(r, c)}});
+        }
+    std::string differences;
+    char text[128];
+    for (const auto& [name, pair] : values) {
+        if (pair.first == pair.second) continue;
+        std::snprintf(text, sizeof text, "%s: %.17g, not %.17g; ", name.c_str(), pair.first, pair.second);
+        differences += text;
+    }
+    return differences;
+}
+
+// The bytes of a project file as far as they are the user's work: the
+// classification tree gives its nameless root node a new ID whenever it is
+// built from a file, so the 36 characters of that ID are left out.
+std::string projectBytesWithoutRootId(const fs::path& file) {
+    std::string bytes = fileBytes(file);
+    std::string marker;
+    for (char c : std::string("<Project TypeCode=\"\" Type=\"Node\" ID=\"")) marker += {c, '\0'};
+    const std::size_t at = bytes.find(marker);
+    if (at != std::string::npos && at + marker.size() + 72 <= bytes.size())
+        bytes.replace(at + marker.size(), 72, 72, '#');
+    return bytes;
+}
+
+// The model's extents box as the camera shows it on screen (window
+// coordinates), and the view's size.
+struct ModelOnScreen {
+    double left = 0, right = 0, bottom = 0, top = 0;
+    double width = 0, height = 0;
+};
+
+ModelOnScreen modelOnScreen() {
+    ModelOnScreen shown;
+    RkDbExtents model;
+    bool first = true;
+    for (const DbObjectId& id : allEntityIds()) {
+        const RkDbExtents extents = GetEntityExtents(id);
+        if (!extents.isValidExtends()) continue;
+        if (first) model = extents;
+        else model.addExt(extents);
+        first = false;
+    }
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    if (first || !graphics || !graphics->kernel()) return shown;
+    HvSceneChangeScope drawingHeld;
+    osg::Camera* camera = graphics->kernel()->getCamera();
+    if (!camera || !camera->getViewport()) return shown;
+    const osg::Matrixd toWindow =
+        camera->getViewMatrix() * camera->getProjectionMatrix() * camera->getViewport()->computeWindowMatrix();
+    const RkGePoint low = model.minPoint(), high = model.maxPoint();
+    for (int corner = 0; corner < 8; ++corner) {
+        const osg::Vec3d point(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z);
+        const osg::Vec3d onWindow = point * toWindow;
+        if (corner == 0) {
+            shown.left = shown.right = onWindow.x();
+            shown.bottom = shown.top = onWindow.y();
+        }
+        shown.left = std::min(shown.left, onWindow.x());
+        shown.right = std::max(shown.right, onWindow.x());
+        shown.bottom = std::min(shown.bottom, onWindow.y());
+        shown.top = std::max(shown.top, onWindow.y());
+    }
+    shown.width = camera->getViewport()->width();
+    shown.height = camera->getViewport()->height();
+    return shown;
+}
+
+// The model fills the view as a fit leaves it: all of it inside, and
+// across most of the view's width or height (the fit widens the model's
+// rectangle in tenths until it suits the view's shape).
+void expectModelFramed() {
+    const ModelOnScreen shown = modelOnScreen();
+    ASSERT_GT(shown.width, 0);
+    EXPECT_GE(shown.left, -1);
+    EXPECT_GE(shown.bottom, -1);
+    EXPECT_LE(shown.right, shown.width + 1);
+    EXPECT_LE(shown.top, shown.height + 1);
+    EXPECT_TRUE(shown.right - shown.left >= 0.8 * shown.width || shown.top - shown.bottom >= 0.8 * shown.height)
+        << "the model spans " << shown.right - shown.left << " x " << shown.top - shown.bottom << " of "
+        << shown.width << " x " << shown.height;
+}
+
+// A project opened and saved again and again without a change keeps the
+// viewpoint it was saved with: the file written by each further Ctrl+S is
+// the file the first one wrote, its camera to the last bit, and each open
+// shows the model from the same camera, framed as a fit frames it. Each
+// open fitted the model to the view twice, through values rounded to single
+// precision and a field of view that every fit narrowed a little, and the
+// eye crept away with every cycle.
+TEST_F(ShellWindowTest, OpeningAndSavingAgainAndAgainKeepsTheViewpointToTheLastBit) {
+    const fs::path project = startOnSampleCopy();
+    expectModelFramed();
+    pressShortcut(Qt::Key_S);
+    const std::string firstSave = projectBytesWithoutRootId(project);
+    // The view section ends the file: extents, kind, eye, target, up and
+    // centre, three light ids and the id counter.
+    constexpr std::size_t kViewSection = 48 + 2 + 96 + 12 + 4;
+    ASSERT_GT(firstSave.size(), kViewSection);
+    const ViewCamera first = viewCamera();
+    for (int cycle = 2; cycle <= 5; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        // Ctrl+O with the project named; the question whether to save first answered No.
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(project));
+        mResponder->queueAnswer(platform::IDNO);
+        pressShortcut(Qt::Key_O);
+        ASSERT_EQ(messageBoxes().size(), 1u);
+        EXPECT_EQ(cameraDifferences(viewCamera(), first), "");
+        pressShortcut(Qt::Key_S);
+        const std::string saved = projectBytesWithoutRootId(project);
+        ASSERT_EQ(saved.size(), firstSave.size());
+        EXPECT_TRUE(saved.compare(saved.size() - kViewSection, kViewSection, firstSave, firstSave.size() - kViewSection,
+                                  kViewSection) == 0)
+            << "the view section changed";
+        EXPECT_TRUE(saved == firstSave) << "the file changed";
+    }
+    expectModelFramed();
+}
+
+// 缩放全部 clicked twice: the second click finds the model fitted and moves
+// nothing, to the last bit. Each fit narrowed the field of view a little and
+// put the eye a little further back.
+TEST_F(ShellWindowTest, ZoomAllTwiceGivesTheSameCameraAsOnce) {
+    startOnSampleCopy();
+    // The button of its own (全屏 in 展示), not the item of the zoom menu.
+    platform::ui::RibbonElement* button = nullptr;
+    for (platform::ui::RibbonElement* element : ribbon().findElementsById(32827))
+        if (element->widget && !button) button = element;
+    ASSERT_NE(button, nullptr);
+    ribbon().setActiveCategory(button->category);
+    platform::ui::processPendingEvents();
+    // The user looks closely at one entity first.
+    RkGsView* graphics = hvgsGetGsView(0, 0);
+    ASSERT_NE(graphics, nullptr);
+    const RkDbExtents close = GetEntityExtents(allEntityIds().front());
+    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    const ViewCamera closeUp = viewCamera();
+
+    QTest::mouseClick(button->widget, Qt::LeftButton);
+    const ViewCamera once = viewCamera();
+    EXPECT_NE(cameraDifferences(once, closeUp), "") << "the camera left the entity";
+    expectModelFramed();
+    QTest::mouseClick(button->widget, Qt::LeftButton);
+    EXPECT_EQ(cameraDifferences(viewCamera(), once), "");
+}
+
 // A model loaded into an empty project is framed, as an opened project is.
 // The camera of a program started without a file looked from 50 km above
 // the origin, where the sample's boreholes were smaller than a pixel, and
