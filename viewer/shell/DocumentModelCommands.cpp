@@ -11,6 +11,7 @@
 #include "viewer/shell/MeshDump.h"
 #include "viewer/shell/PublishEntries.h"
 #include "viewer/shell/RibbonAccess.h"
+#include "viewer/view/CStrataviewView.h"
 #include "viewer/view/PlacementDialogs.h"
 
 #include "viewer/MFQ/ModelFileImport.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -159,6 +161,26 @@ int32_t modelEntityCount() {
     return ids.length();
 }
 
+// Tells the view and the panes what a model merged into the shown one
+// brings, as an open tells them of the model it shows: the tick of 显示框线
+// follows the multi-meshes that now show their frame lines, and entities
+// saved while selected, which come in highlighted and so selected in the
+// view, are announced as a pick announces a selection, so that the component
+// list, the properties pane and the ribbon show them selected too.
+void announceMergedModel(CMainFrame* frame, const HvDbObjectIdArray& selectedBefore) {
+    if (frame)
+        if (CStrataviewView* view = frame->activeView()) view->FollowModelFrameLines();
+    HvDbObjectIdArray selected;
+    hvedSSGet(selected);
+    std::set<DbObjectId> before;
+    for (int32_t i = 0; i < selectedBefore.length(); ++i) before.insert(selectedBefore[i]);
+    for (int32_t i = 0; i < selected.length(); ++i) {
+        if (before.count(selected[i]) > 0) continue;
+        hvedCommand(L"SelectedCmds");
+        return;
+    }
+}
+
 ModelImporter importerOf(const std::wstring& path) {
     const std::wstring extension = upperCaseExtension(path);
     for (const ExtensionImporter& entry : kExtensionImporters)
@@ -204,6 +226,8 @@ int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstrin
     // The files met while the import draws are those of this import.
     RkGsUnreadFiles::take();
     const bool modelWasEmpty = modelEntityCount() == 0;
+    HvDbObjectIdArray selectedBefore;
+    hvedSSGet(selectedBefore);
     const int imported = ImportByExtension(*path, frame);
     if (imported != 0) {
         showModelStatus(L"正在重绘图形，请耐心等候...");
@@ -215,6 +239,7 @@ int CStrataviewDoc::ImportModelFile(const std::wstring& title, const std::wstrin
         if (modelWasEmpty && modelEntityCount() > 0)
             if (RkGsView* view = hvgsGetGsView(0, 0)) view->home(1.0);
         showModelStatus(L"就绪");
+        announceMergedModel(frame, selectedBefore);
     }
     endModelProgress();
     const std::wstring gaps = ReadGapsMessage(nullptr, RkGsUnreadFiles::take());

@@ -3556,3 +3556,97 @@ TEST_F(ShellWindowTest, TheFrameLinesTickFollowsTheModelThatNewAndOpenShow) {
         EXPECT_EQ(meshesShowLines(true), step.meshes);
     }
 }
+
+// A model merged into the shown one (加载模型 and the HVB, QMF, 3DS and DXF
+// buttons) is told to the panes and the ribbon as an opened one is: the
+// entities it brings highlighted, saved while selected and so selected in
+// the view, show selected in the component list and the properties pane
+// too, and the 显示框线 tick comes on when the multi-meshes it brings show
+// their frame lines. Both stayed as they were before the merge.
+TEST_F(ShellWindowTest, AModelMergedIntoTheShownOneIsToldToThePanesAsAnOpenedOneIs) {
+    const fs::path project = startOnSampleCopy();
+    // The sample saved with one borehole selected.
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    CComponentViewList& list = panes().ComponentPane()->List();
+    ASSERT_GE(list.topLevelItemCount(), 2);
+    unhighlightAll();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    ASSERT_EQ(selectionSize(), 1);
+    const QString name = list.topLevelItem(0)->text(2);
+    ASSERT_FALSE(name.isEmpty());
+    // 重算框线 gives the borehole its frame lines, which a package keeps.
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDOK);  // the frame-line dialog
+    ASSERT_TRUE(frame().OnCommand(33163));
+    pressShortcut(Qt::Key_S);
+    const fs::path selected = mFolder / "selected.hvp";
+    fs::copy_file(project, selected);
+    // A package of the sample: its meshes carry the entities' frame lines.
+    const fs::path package = mFolder / "lines.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(messageBoxes().size(), 1u);
+    ASSERT_EQ(messageBoxes()[0].text, L"QMF发布成功。");
+
+    // The sample as it comes, nothing selected, opened with Ctrl+O.
+    const fs::path plain = mFolder / "plain.hvp";
+    fs::copy_file(sampleProjectFile(), plain);
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(plain));
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    pressShortcut(Qt::Key_O);
+    ASSERT_EQ(document().GetPathName(), TextOfPath(plain));
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(selectionSize(), 0);
+    ASSERT_EQ(list.topLevelItemCount(), 0);
+    auto* tick = shownRibbonWidget<QCheckBox>(ribbon(), 33162);
+    ASSERT_NE(tick, nullptr);
+    ASSERT_FALSE(tick->isChecked());
+
+    // The command's button clicked in its category, the file named and the
+    // placement taken as offered.
+    const auto merge = [this](int command, const fs::path& file) {
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(file));
+        mResponder->queueAnswer(platform::IDOK);
+        platform::ui::RibbonElement* button = nullptr;
+        for (platform::ui::RibbonElement* element : ribbon().findElementsById(command))
+            if (element->widget && !button) button = element;
+        ASSERT_NE(button, nullptr);
+        ribbon().setActiveCategory(button->category);
+        platform::ui::processPendingEvents();
+        QTest::mouseClick(button->widget, Qt::LeftButton);
+        platform::ui::processPendingEvents();
+    };
+
+    // 加载模型 with the project saved with the borehole selected: the merged
+    // borehole is the selection, in the view and in the panes.
+    const std::vector<DbObjectId> before = allEntityIds();
+    merge(33103, selected);
+    ASSERT_EQ(allEntityIds().size(), 2 * before.size()) << "the model did not come in";
+    HvDbObjectIdArray highlighted;
+    hvedSSGet(highlighted);
+    ASSERT_EQ(highlighted.length(), 1);
+    EXPECT_EQ(std::count(before.begin(), before.end(), highlighted[0]), 0) << "the merged borehole is selected";
+    ASSERT_EQ(list.topLevelItemCount(), 1) << "the component list lists the selection";
+    EXPECT_EQ(list.topLevelItem(0)->text(2), name);
+    EXPECT_EQ(panes().PropertiesPane()->CurrentEntity(), highlighted[0]);
+    for (const platform::ui::RibbonElement* element : ribbon().findElementsById(32794))
+        EXPECT_TRUE(element->enabled) << "隐藏 has a selection to hide";
+
+    // QMF with the package: its meshes show their frame lines, and so does the tick.
+    merge(33122, package);
+    int showingLines = 0;
+    for (const DbObjectId& id : allEntityIds()) {
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) continue;
+        if (HvMulSpTriMesh* mesh = HvMulSpTriMesh::cast(object); mesh && mesh->IsShowOutLine()) ++showingLines;
+        object->close();
+    }
+    ASSERT_GT(showingLines, 0) << "the package brought no frame lines";
+    tick = shownRibbonWidget<QCheckBox>(ribbon(), 33162);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(tick->isChecked());
+    EXPECT_TRUE(view().frameLinesShown());
+}
