@@ -3629,8 +3629,8 @@ TEST_F(ShellWindowTest, AModelMergedIntoTheShownOneIsToldToThePanesAsAnOpenedOne
     hvedSSGet(highlighted);
     ASSERT_EQ(highlighted.length(), 1);
     EXPECT_EQ(std::count(before.begin(), before.end(), highlighted[0]), 0) << "the merged borehole is selected";
-    ASSERT_EQ(list.topLevelItemCount(), 1) << "the component list lists the selection";
-    EXPECT_EQ(list.topLevelItem(0)->text(2), name);
+    EXPECT_EQ(list.topLevelItemCount(), 1) << "the component list lists the selection";
+    if (list.topLevelItemCount() == 1) EXPECT_EQ(list.topLevelItem(0)->text(2), name);
     EXPECT_EQ(panes().PropertiesPane()->CurrentEntity(), highlighted[0]);
     for (const platform::ui::RibbonElement* element : ribbon().findElementsById(32794))
         EXPECT_TRUE(element->enabled) << "隐藏 has a selection to hide";
