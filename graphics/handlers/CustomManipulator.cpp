@@ -391,7 +391,10 @@ bool CustomManipulator::fittedFrustum(double w, double h, double frustum[6], dou
     // An empty rectangle gives no window to fit.
     if (!(s > 0.0)) return false;
     double windowHeight = 0.0;
-    if (w / h >= 1.0) {
+    // Sides equal but for rounding count as a square, which is fitted as a
+    // wide rectangle: which of the two rules a square box met otherwise
+    // depended on the last bit of the camera's rotation.
+    if (w >= h * (1.0 - kFittedTolerance)) {
         while (h > s / aspect) s += w / 10.0;
         windowHeight = s / aspect;
     } else {
@@ -438,9 +441,13 @@ void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
     // never the camera's place, so a camera fitted to the box finds the same
     // fit again.
     const osg::Vec3d boxCentre = toVec(extents.mcenter());
-    const osg::Vec3d right = _rotation * osg::Vec3d(1.0, 0.0, 0.0);
-    const osg::Vec3d upward = _rotation * osg::Vec3d(0.0, 1.0, 0.0);
-    const osg::Vec3d back = _rotation * osg::Vec3d(0.0, 0.0, 1.0);
+    osg::Vec3d right = _rotation * osg::Vec3d(1.0, 0.0, 0.0);
+    osg::Vec3d upward = _rotation * osg::Vec3d(0.0, 1.0, 0.0);
+    osg::Vec3d back = _rotation * osg::Vec3d(0.0, 0.0, 1.0);
+    // At unit length, whatever the rotation's own rounding.
+    right.normalize();
+    upward.normalize();
+    back.normalize();
     osg::Vec3d low, high;
     for (std::size_t i = 0; i < corners.size(); ++i) {
         const osg::Vec3d offset = toVec(corners[i]) - boxCentre;

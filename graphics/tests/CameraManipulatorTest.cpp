@@ -387,11 +387,93 @@ TEST_F(CameraManipulatorTest, RectanglesAreFittedByTenthsOfTheirLargerSide) {
         ASSERT_TRUE(mManipulator->getFrustum(left, right, bottom, top, zNear, zFar));
         EXPECT_NEAR(top - bottom, c.windowHeight, 1e-9);
         EXPECT_NEAR(right - left, c.windowHeight * c.aspect, 1e-9);
-        const double nearPlane = c.windowHeight / 2 / std::tan(15.0 / 180.0 * 3.1415926);
+        const double nearPlane = c.windowHeight / 2 / std::tan(osg::DegreesToRadians(15.0));
         EXPECT_NEAR(zNear, nearPlane, 1e-9);
         EXPECT_NEAR(zFar - zNear, 100.0, 1e-9);
         EXPECT_NEAR(mManipulator->getDistance(), nearPlane, 1e-9);
     }
+}
+
+// A fit keeps the camera's field of view as it is (with pi cut to 3.1415926
+// every fit narrowed it by a part in 60 million, and the eye went back a
+// little further each time), and a camera fitted to a box stays exactly as
+// it is when fitted to it again, also after its eye, centre and up went
+// through a file: each open of a saved project fits once more.
+TEST_F(CameraManipulatorTest, FittingAFittedCameraAgainMovesNothingToTheLastBit) {
+    const struct {
+        const char* what;
+        RkGePoint low, high;
+    } cases[] = {
+        {"a box at the origin", RkGePoint(0, 0, 0), RkGePoint(1, 1, 1)},
+        {"a site in map coordinates", RkGePoint(500123.25, 3300456.5, 12.0), RkGePoint(500387.75, 3300612.0, 48.5)},
+        {"a flat ground", RkGePoint(-50, -50, 0), RkGePoint(50, 50, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mViewer->getCamera()->setProjectionMatrixAsPerspective(30.0, 800.0 / 600.0, 1.0, 10000.0);
+        // An oblique view from far away.
+        const osg::Vec3d middle((c.low.x + c.high.x) / 2, (c.low.y + c.high.y) / 2, (c.low.z + c.high.z) / 2);
+        mManipulator->setTransformation(middle + osg::Vec3d(-300, -800, 400), middle, osg::Vec3d(0, 0, 1));
+        const RkDbExtents box(c.low, c.high);
+        mManipulator->zoomToExtents(box);
+        double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
+        ASSERT_TRUE(mManipulator->getPerspective(fovy, aspect, zNear, zFar));
+        EXPECT_NEAR(fovy, 30.0, 1e-12);
+        EXPECT_NEAR(aspect, 800.0 / 600.0, 1e-12);
+        const osg::Matrixd fitted = mManipulator->getMatrix();
+        const osg::Matrixd projection = mViewer->getCamera()->getProjectionMatrix();
+        ASSERT_NE(fitted, osg::Matrixd::lookAt(middle + osg::Vec3d(-300, -800, 400), middle, osg::Vec3d(0, 0, 1)));
+        for (int again = 0; again < 3; ++again) {
+            mManipulator->zoomToExtents(box);
+            EXPECT_EQ(mManipulator->getMatrix(), fitted);
+            EXPECT_EQ(mViewer->getCamera()->getProjectionMatrix(), projection);
+        }
+        // Eye, centre and up read, stored and given back, as a save and an
+        // open do, and fitted again: read back they are what was stored.
+        osg::Vec3d eyePoint, centre, up;
+        mManipulator->getTransformation(eyePoint, centre, up);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            mManipulator->setTransformation(eyePoint, centre, up);
+            mManipulator->zoomToExtents(box);
+            osg::Vec3d e, m, u;
+            mManipulator->getTransformation(e, m, u);
+            EXPECT_EQ(e, eyePoint);
+            EXPECT_EQ(m, centre);
+            EXPECT_EQ(u, up);
+        }
+        expectNear(mManipulator->getRotatePoint(), middle, 1e-9);
+    }
+}
+
+// The look-at given to the manipulator is what it gives back, to the last
+// bit, while the camera stays; a camera that moved since, and a look-at
+// whose up the camera could not take as it is, are read from the camera.
+TEST_F(CameraManipulatorTest, ALookAtIsReadBackAsGivenUntilTheCameraMoves) {
+    const osg::Vec3d eyePoint(500123.1, 3300456.7, 80.3), centre(500200.9, 3300500.1, 10.2);
+    const osg::Vec3d sight = centre - eyePoint;
+    osg::Vec3d up = (sight ^ osg::Vec3d(0, 0, 1)) ^ sight;
+    up.normalize();
+    mManipulator->setTransformation(eyePoint, centre, up);
+    osg::Vec3d e, m, u;
+    mManipulator->getTransformation(e, m, u);
+    EXPECT_EQ(e, eyePoint);
+    EXPECT_EQ(m, centre);
+    EXPECT_EQ(u, up);
+    // The camera drawn is that one.
+    sync();
+    expectNear(eye(), eyePoint, 1e-6);
+
+    mManipulator->moveCenterBy(1, 0, 0);
+    mManipulator->getTransformation(e, m, u);
+    EXPECT_EQ(m, centre - osg::Vec3d(1, 0, 0));
+    expectNear(e, eyePoint - osg::Vec3d(1, 0, 0), 1e-6);
+
+    // An up along the world's vertical, across the line of sight: the
+    // camera's own up comes back, at right angles to the sight.
+    mManipulator->setTransformation(eyePoint, centre, osg::Vec3d(0, 0, 1));
+    mManipulator->getTransformation(e, m, u);
+    EXPECT_NEAR(u * sight / sight.length(), 0.0, 1e-9);
+    expectNear(u, up, 1e-9);
 }
 
 TEST_F(CameraManipulatorTest, AFitWithoutASymmetricPerspectiveChangesNothing) {

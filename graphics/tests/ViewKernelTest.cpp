@@ -402,6 +402,18 @@ TEST(ViewKernelTest, CameraRequestsReachTheManipulatorInTheNextFrame) {
     wanted.normalize();
     EXPECT_NEAR((sight - wanted).length(), 0.0, 1e-6);
 
+    // A camera asked for in double precision (as a model file stores it) is
+    // the camera the manipulator keeps, not one rounded to single precision.
+    const osg::Vec3d exactEye(500123.123456789, 3300456.987654321, 80.25), exactCentre(500200.123456, 3300500.654321, 10.1);
+    kernel->postCameraEvent(RkGePoint(exactEye.x(), exactEye.y(), exactEye.z()),
+                            RkGePoint(exactCentre.x(), exactCentre.y(), exactCentre.z()), RkGeVector(0, 0, 1), 0, 0);
+    kernel->drawFrame();
+    auto* main = dynamic_cast<CustomManipulator*>(kernel->getCameraManipulator());
+    ASSERT_NE(main, nullptr);
+    main->getTransformation(eye, centre, up);
+    EXPECT_EQ(centre, exactCentre);
+    EXPECT_NEAR((eye - exactEye).length(), 0.0, 1e-6);
+
     kernel->postFrustumEvent(-1, 1, -1, 1, 1, 100);
     kernel->drawFrame();
     double left = 0, right = 0, bottom = 0, top = 0, zNear = 0, zFar = 0;
@@ -495,7 +507,7 @@ TEST(ViewKernelTest, ZoomingFitsTheExtentsAlongTheViewDirection) {
     ASSERT_TRUE(kernel->getCamera()->getProjectionMatrixAsFrustum(left, right, bottom, top, zNear, zFar));
     EXPECT_NEAR(top, 1.05, 1e-9);
     EXPECT_NEAR(right, 1.4, 1e-9);
-    const double nearPlane = 1.05 / std::tan(15.0 / 180.0 * 3.1415926);
+    const double nearPlane = 1.05 / std::tan(osg::DegreesToRadians(15.0));
     EXPECT_NEAR(zNear, nearPlane, 1e-6);
     osg::Vec3d eye, centre, up;
     kernel->getCamera()->getViewMatrixAsLookAt(eye, centre, up);
