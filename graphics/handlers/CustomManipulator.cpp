@@ -433,6 +433,9 @@ void CustomManipulator::zoomToExtents(const RkDbExtents& extents) {
     const RkGePoint minPoint = extents.minPoint();
     const RkGePoint maxPoint = extents.maxPoint();
     if (!extents.isValidExtends() || !drawablePoint(minPoint) || !drawablePoint(maxPoint)) return;
+    // Reading the view matrix aims the headlights along the view, as every
+    // fit does: an off-screen picture of the model is lit by them.
+    getInverseMatrix();
     std::vector<RkGePoint> corners;
     RkGeBox(minPoint, maxPoint).GetCornerPointArray(corners);
     // The box in the camera's axes (right, up and back towards the eye),

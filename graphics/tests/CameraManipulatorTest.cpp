@@ -356,6 +356,14 @@ TEST_F(CameraManipulatorTest, TwoHeadlightsFollowTheView) {
     expectNear(osg::Vec3d(lightOf(0)->getPosition().x(), lightOf(0)->getPosition().y(),
                           lightOf(0)->getPosition().z()),
                osg::Vec3d(-1, 0, 0), 1e-6);
+    // A fit aims them as well, before any frame reads the view: an
+    // off-screen picture of the model is lit as the fit left them.
+    mManipulator->setByInverseMatrix(
+        osg::Matrixd::lookAt(osg::Vec3d(0, 0, 100), osg::Vec3d(0, 0, 0), osg::Vec3d(0, 1, 0)));
+    mManipulator->zoomToExtents(RkDbExtents(RkGePoint(0, 0, 0), RkGePoint(1, 1, 1)));
+    expectNear(osg::Vec3d(lightOf(0)->getPosition().x(), lightOf(0)->getPosition().y(),
+                          lightOf(0)->getPosition().z()),
+               osg::Vec3d(0, 0, 1), 1e-6);
     // A group of another shape is left alone.
     osg::ref_ptr<osg::Group> foreign = new osg::Group();
     foreign->addChild(new osg::Geode());
