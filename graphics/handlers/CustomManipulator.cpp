@@ -23,13 +23,13 @@ constexpr double kPassThroughDistance = 5.0;
 constexpr double kSameHitTolerance = 0.1;
 // Host points below this on every axis count as no point.
 constexpr double kNoPointTolerance = 1e-5;
-// A fit that would move the camera by less than this share of the scene's
-// size (or change the frustum by less than this share of its values) leaves
-// the camera as it is: it is fitted already, and what remains is rounding.
+// A fit that would move the camera's centre by less than this share of the
+// scene's size, and its distance by less than this share of it, leaves the
+// camera as it is: it is fitted already, and what remains is rounding.
 constexpr double kFittedTolerance = 1e-9;
 constexpr int kPitchTries = 20;
 
-// Whether b is a within a `tolerance` share of `scale` on every axis.
+// Whether a lies within a `tolerance` share of `scale` of b on every axis.
 bool nearlyAt(const osg::Vec3d& a, const osg::Vec3d& b, double scale, double tolerance = kFittedTolerance) {
     const osg::Vec3d d = a - b;
     const double limit = tolerance * scale;

@@ -423,6 +423,7 @@ TEST_F(CameraManipulatorTest, FittingAFittedCameraAgainMovesNothingToTheLastBit)
         const osg::Vec3d middle((c.low.x + c.high.x) / 2, (c.low.y + c.high.y) / 2, (c.low.z + c.high.z) / 2);
         mManipulator->setTransformation(middle + osg::Vec3d(-300, -800, 400), middle, osg::Vec3d(0, 0, 1));
         const RkDbExtents box(c.low, c.high);
+        const osg::Matrixd far = mManipulator->getMatrix();
         mManipulator->zoomToExtents(box);
         double fovy = 0, aspect = 0, zNear = 0, zFar = 0;
         ASSERT_TRUE(mManipulator->getPerspective(fovy, aspect, zNear, zFar));
@@ -430,7 +431,7 @@ TEST_F(CameraManipulatorTest, FittingAFittedCameraAgainMovesNothingToTheLastBit)
         EXPECT_NEAR(aspect, 800.0 / 600.0, 1e-12);
         const osg::Matrixd fitted = mManipulator->getMatrix();
         const osg::Matrixd projection = mViewer->getCamera()->getProjectionMatrix();
-        ASSERT_NE(fitted, osg::Matrixd::lookAt(middle + osg::Vec3d(-300, -800, 400), middle, osg::Vec3d(0, 0, 1)));
+        ASSERT_NE(fitted, far) << "the fit moved the camera";
         for (int again = 0; again < 3; ++again) {
             mManipulator->zoomToExtents(box);
             EXPECT_EQ(mManipulator->getMatrix(), fitted);
