@@ -420,7 +420,7 @@ Vand::ErrorStatus HvDbDatahttp::ReadEntity(const wchar_t* path) {
     return HvDbModelFile::readSlice(*mDatabase->ImpDatabase(), path, *this);
 }
 
-void HvDbDatahttp::showCamera() const { HvDbModelFile::showCamera(mCamera); }
+bool HvDbDatahttp::showCamera() const { return HvDbModelFile::showCamera(mCamera); }
 
 void HvDbDatahttp::discardEntities() {
     for (int32_t i = 0; i < length(); ++i) delete at(i);
@@ -478,6 +478,7 @@ Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* pat
         return status;
     }
     model.relevance();
-    model.showCamera();
+    const bool cameraTaken = model.showCamera();
+    if (HvDbImpDatabase* imp = database->ImpDatabase()) imp->mReadReport.cameraTaken = cameraTaken;
     return Vand::eOk;
 }

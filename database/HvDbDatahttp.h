@@ -84,8 +84,9 @@ public:
     Vand::ErrorStatus relevance();
     // Deletes the entities of the array, which no database holds yet.
     void discardEntities();
-    // Sets the current view to the camera of the main file read, when it carried one.
-    void showCamera() const;
+    // Sets the current view to the camera of the main file read, when it
+    // carried one: true when the view took it with its orbit centre.
+    bool showCamera() const;
 
     long sliceMaximum() const { return mSliceMaximum; }
     int groupNumber() const { return mGroup; }

@@ -488,7 +488,7 @@ Vand::ErrorStatus readViewSection(HvDbImpDatabase& db, RkDbHvbFiler& filer,
         if (deferred) {
             *deferred = camera;
         } else {
-            HvDbModelFile::showCamera(camera);
+            db.mReadReport.cameraTaken = HvDbModelFile::showCamera(camera);
         }
     }
     if (kind == 3) {
@@ -631,12 +631,14 @@ Vand::ErrorStatus HvDbModelFile::writeMain(HvDbImpDatabase& db, const std::wstri
     });
 }
 
-void HvDbModelFile::showCamera(const FiledCamera& camera) {
-    if (!camera.present) return;
+bool HvDbModelFile::showCamera(const FiledCamera& camera) {
+    if (!camera.present) return false;
     RkGsView* view = currentView();
-    if (!view) return;
+    if (!view) return false;
     if (camera.withCentre) view->setViewCentre(camera.centre);
-    view->setView(camera.eye, camera.target, RkGeVector(camera.up.x, camera.up.y, camera.up.z), 0.0, 0.0, 0);
+    const int shown =
+        view->setView(camera.eye, camera.target, RkGeVector(camera.up.x, camera.up.y, camera.up.z), 0.0, 0.0, 0);
+    return shown == 0 && camera.withCentre;
 }
 
 Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstring& path, FiledCamera* camera) {

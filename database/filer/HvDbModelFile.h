@@ -81,8 +81,9 @@ public:
         RkGePoint up;
         RkGePoint centre;
     };
-    // Sets the current graphics view (when there is one) to `camera`, when it is present.
-    static void showCamera(const FiledCamera& camera);
+    // Sets the current graphics view (when there is one) to `camera`, when it
+    // is present: true when the view took the camera and its orbit centre.
+    static bool showCamera(const FiledCamera& camera);
 
     // Writes the main file of a sliced model (header words, tables section
     // and view section, no objects) through a temporary file: 0, or 3 when

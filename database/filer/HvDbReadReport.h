@@ -34,6 +34,9 @@ struct HvDbReadReport {
     std::map<std::wstring, int32_t> droppedEntities;
     // Files that a sliced model's index lists and that were passed over, in index order.
     std::vector<SkippedFile> skippedFiles;
+    // Whether the view took the camera the file carries, with its orbit
+    // centre: the viewpoint the model was saved with is shown.
+    bool cameraTaken = false;
 
     // Forgets everything of an earlier read.
     void clear() {
@@ -43,6 +46,7 @@ struct HvDbReadReport {
         unknownClasses.clear();
         droppedEntities.clear();
         skippedFiles.clear();
+        cameraTaken = false;
     }
     // True when some record of a file that was read whole was passed over.
     bool passedOverRecords() const { return !unknownClasses.empty() || !droppedEntities.empty(); }

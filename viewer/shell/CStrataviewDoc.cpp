@@ -189,10 +189,12 @@ bool CStrataviewDoc::OnOpenDocument(const std::wstring& path) {
     if (frame && !roams.empty()) frame->OnRoamXml(roams);
     endDocumentProgress();
     hvedCommand(L"ModeEngageRotate");
-    // The graphics library's zoom to everything: the model is framed from the
-    // direction of the camera the file stored. A camera saved fitted to the
-    // model is fitted already and stays exactly as it was saved.
-    hvedCommand(L"OPER_ZOOM");
+    // A file that carries its viewpoint (eye, target, up and orbit centre)
+    // opens as it was saved: the view took that camera while the file was
+    // read. Only a file without one, or with one the view could not take, is
+    // framed by the graphics library's zoom to everything, from the direction
+    // the camera has, so that what was opened is in sight.
+    if (!db->lastReadReport().cameraTaken) hvedCommand(L"OPER_ZOOM");
     g_nProgressCount = 0;
     EntityGuidIndex::Instance().ClearReplacedGuidMap();
     // Entities saved while selected are read highlighted, and the scene took

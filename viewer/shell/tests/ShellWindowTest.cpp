@@ -2293,6 +2293,75 @@ TEST_F(ShellWindowTest, ZoomAllTwiceGivesTheSameCameraAsOnce) {
     EXPECT_EQ(cameraDifferences(viewCamera(), once), "");
 }
 
+// A project saved while the user looked closely at one entity opens as it
+// was saved: the viewpoint the file carries is the view shown, not a fit of
+// the whole model from its direction. Each open fitted the model to the
+// view again and the saved close-up was lost.
+TEST_F(ShellWindowTest, AProjectOpensWithTheViewpointItWasSavedWith) {
+    const fs::path project = startOnSampleCopy();
+    RkGsView* graphics = hvgsGetGsView(0, 0);
+    ASSERT_NE(graphics, nullptr);
+    const RkDbExtents close = GetEntityExtents(allEntityIds().front());
+    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    const ViewCamera closeUp = viewCamera();
+    pressShortcut(Qt::Key_S);
+    const std::string saved = projectBytesWithoutRootId(project);
+
+    // 新建 shows an empty project from a camera of its own; Ctrl+O then
+    // opens the saved one.
+    // Each asks whether to save first: answered No.
+    mResponder->clear();
+    mResponder->queueAnswer(platform::IDNO);
+    pressShortcut(Qt::Key_N);
+    ASSERT_EQ(entityCount(), 0);
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(project));
+    mResponder->queueAnswer(platform::IDNO);
+    pressShortcut(Qt::Key_O);
+    ASSERT_GT(entityCount(), 0);
+    const ViewCamera opened = viewCamera();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(opened.eye[i], closeUp.eye[i]) << "eye " << i;
+        EXPECT_EQ(opened.centre[i], closeUp.centre[i]) << "centre " << i;
+        EXPECT_EQ(opened.up[i], closeUp.up[i]) << "up " << i;
+    }
+    // Saved again without a change, the file is the one saved.
+    pressShortcut(Qt::Key_S);
+    EXPECT_TRUE(projectBytesWithoutRootId(project) == saved) << "the file changed";
+}
+
+// A project whose file carries no viewpoint (its view section holds the
+// model's extents and lights only, as the format allows) is framed on
+// opening, so that what was opened is in sight.
+TEST_F(ShellWindowTest, AProjectWithoutAViewpointIsFramedOnOpening) {
+    const fs::path project = startOnSampleCopy();
+    pressShortcut(Qt::Key_S);
+    std::string bytes = fileBytes(project);
+    // The view section ends the file: extents, kind 3, eye, target, up and
+    // centre, three light ids and the id counter. The four points go.
+    constexpr std::size_t kPoints = 96, kTail = 12 + 4;
+    ASSERT_GT(bytes.size(), 48 + 2 + kPoints + kTail);
+    ASSERT_EQ(bytes[bytes.size() - kPoints - kTail - 2], '\x03');
+    bytes.erase(bytes.size() - kPoints - kTail, kPoints);
+    const fs::path bare = mFolder / "bare.hvp";
+    {
+        std::ofstream out(bare, std::ios::binary);
+        out << bytes;
+    }
+    // The user looks closely at one entity, then opens the file.
+    RkGsView* graphics = hvgsGetGsView(0, 0);
+    ASSERT_NE(graphics, nullptr);
+    const RkDbExtents close = GetEntityExtents(allEntityIds().front());
+    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(bare));
+    mResponder->queueAnswer(platform::IDNO);
+    pressShortcut(Qt::Key_O);
+    ASSERT_GT(entityCount(), 0);
+    EXPECT_EQ(frame().windowTitle().contains("bare"), true);
+    expectModelFramed();
+}
+
 // A model loaded into an empty project is framed, as an opened project is.
 // The camera of a program started without a file looked from 50 km above
 // the origin, where the sample's boreholes were smaller than a pixel, and
