@@ -301,6 +301,59 @@ TEST_F(DxfTest, AnyCaseLookupsTakeTheVeryNameFirst) {
     EXPECT_EQ(drawing.FindLayerIndexAnyCase(nullptr), -1);
 }
 
+TEST_F(DxfTest, MergedTextsAndDimensionsKeepTheTextStyleOfTheirFile) {
+    // DXF's default style names STANDARD: a text without group 7 and a
+    // dimension without group 3 take the file's "Standard" (here a TrueType
+    // font, 0.9 wide), and so does a dimension style that names no text
+    // style (every R12 one). Merged into a new drawing, which has a
+    // STANDARD of its own, they keep the file's style: their text is drawn,
+    // and the dimension's block built, in the file's font and width.
+    const std::string tables =
+        layerTable({{"0", 7, "CONTINUOUS"}}) +
+        Lines({"  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  5", "11", "  2", "Standard", " 70", "0",
+               " 40", "0.0", " 41", "0.9", " 50", "0.0", " 71", "0", " 42", "2.5", "  3", "simsun.ttf", "  4", "", "  0",
+               "ENDTAB", "  0", "TABLE", "  2", "DIMSTYLE", " 70", "1", "  0", "DIMSTYLE", "105", "12", "  2", "Standard",
+               " 70", "0", "140", "2.5", " 41", "2.5", "  0", "ENDTAB"});
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "*D1", " 70", "1", " 10", "0", " 20", "0",
+                                      "  0", "LINE", "  8", "0", " 10", "0", " 20", "-3", " 11", "10", " 21", "-3",
+                                      "  0", "ENDBLK"});
+    const std::string entities =
+        Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "5", " 40", "2", "  1", "plain", "  0", "DIMENSION", "  8",
+               "0", "  2", "*D1", " 10", "0", " 20", "-3", " 11", "5", " 21", "-3", " 70", "0", " 13", "0", " 23", "0",
+               " 14", "10", " 24", "0"});
+    for (const char* version : {"AC1009", "AC1015", "AC1032"}) {
+        SCOPED_TRACE(version);
+        DXF source;
+        source.NewDxf();
+        ASSERT_EQ(readDxfText(source, r2000File("", tables, blocks, entities, version)), 1);
+        DXF target;
+        target.NewDxf();
+        ASSERT_EQ(target.MergeDrawing(source, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(target.entities.size(), 2u);
+        auto& text = entityAs<ACAD_TEXT>(target, 0);
+        text.owner = &target;
+        const ACAD_STYLE* style = text.FindStyle(text.style);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->fontFile, "simsun.ttf");
+        EXPECT_EQ(text.widthFactor, double(0.9f));
+        // The dimension is built with the file's dimension style (filled
+        // arrows; the new drawing's own STANDARD names an arrow block it
+        // lacks) and text style.
+        const auto& dim = entityAs<ACAD_DIMENSION>(target, 1);
+        const ACAD_BLOCK* block = target.FindBlockByName(dim.blockName.c_str());
+        ASSERT_NE(block, nullptr);
+        const ACAD_TEXT* shown = nullptr;
+        for (const auto& entity : block->entities)
+            if (entity->GetType() == kAcadText) shown = static_cast<const ACAD_TEXT*>(entity.get());
+        ASSERT_NE(shown, nullptr);
+        const int shownStyle = target.FindStyleIndex(shown->style.c_str());
+        ASSERT_GE(shownStyle, 0);
+        EXPECT_EQ(target.styles[std::size_t(shownStyle)].fontFile, "simsun.ttf");
+        EXPECT_EQ(shown->widthFactor, double(0.9f));
+        EXPECT_EQ(Notes(), "");
+    }
+}
+
 // ---- 3-D faces ---------------------------------------------------------------------
 
 TEST_F(DxfTest, FacesKeepTheirInvisibleEdges) {
@@ -1098,7 +1151,7 @@ TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXT, 2.5);
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMASZ, 1.5);
     // The record names no text style: STANDARD, the file's "Standard".
-    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXSTY, "STANDARD");
+    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXSTY, "Standard");
     ACAD_DIMENSION* dimension = drawing.AddDimension("SITE", 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, "10", 0, 0, 0, 10, 0, 0,
                                                      0, 0, 0, 0, 0, 0, 100, 0, 1, 1, "TC", "0", "BYLAYER", "BYLAYER");
     ASSERT_NE(dimension, nullptr);
