@@ -5,8 +5,10 @@
 
 #include "DxfTestSupport.h"
 
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/FuzzRounds.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <stdexcept>
@@ -1135,6 +1137,29 @@ TEST_F(DxfTest, HatchesSaveTheirExtendedDataAtTheEndOfTheirRecord) {
     const auto rejected = ezdxfRejected(saved);
     if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
+TEST_F(DxfTest, SavedChineseNamesAndTextsAreReadElsewhereAsWritten) {
+    // The saves hold GBK and say so ($DWGCODEPAGE ANSI_936): ezdxf, which
+    // takes a file that names no code page for ANSI_1252, reads the Chinese
+    // layer name and text of either form as they were written, and so does
+    // this program's reader.
+    const std::string layer = "钻孔";
+    const std::string text = "地质剖面图 ZK-1";
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_NE(drawing.AddLayer(layer.c_str(), 3, "CONTINUOUS"), nullptr);
+    ASSERT_NE(drawing.AddText(0, 0, 0, 2.5, 0, text.c_str(), "STANDARD", layer.c_str(), "BYLAYER", "BYLAYER"), nullptr);
+    TestFolder folder;
+    saveInBothFormsAndReadBack(drawing, folder.text(), [&](bool, const std::string&, DXF& back, const std::string& path) {
+        ASSERT_EQ(back.entities.size(), 1u);
+        EXPECT_EQ(back.entities[0]->layer, layer);
+        EXPECT_EQ(entityAs<ACAD_TEXT>(back, 0).text, text);
+        const auto read = ezdxfLayersAndTexts(path);
+        if (!read) GTEST_SKIP() << "ezdxf is not installed";
+        EXPECT_NE(std::find(read->begin(), read->end(), "layer " + platform::gbkToUtf8(layer)), read->end());
+        EXPECT_NE(std::find(read->begin(), read->end(), "text " + platform::gbkToUtf8(text)), read->end());
+    });
 }
 
 TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {

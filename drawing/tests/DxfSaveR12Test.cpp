@@ -45,8 +45,10 @@ TEST_F(DxfTest, SaveSkeletonHandlesAndHeader) {
     std::string path = folder.text() + "s.dxf";
     ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
     std::string text = lf(ReadBytes(path));
-    EXPECT_TRUE(text.starts_with(Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$LTSCALE", " 40", "2.50", "  0",
-                                        "ENDSEC", "  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "APPID"})));
+    // The header declares the code page of the texts (GBK) and $LTSCALE.
+    EXPECT_TRUE(text.starts_with(Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$DWGCODEPAGE", "  3", "ANSI_936",
+                                        "  9", "$LTSCALE", " 40", "2.50", "  0", "ENDSEC", "  0", "SECTION", "  2",
+                                        "TABLES", "  0", "TABLE", "  2", "APPID"})));
     uint32_t h = handleAfter(text, "  2\nAPPID\n  5\n");
     EXPECT_TRUE(Contains(text, " 70\n     3\n  0\nAPPID\n  5\n" + FormatHex(h + 1) + "\n  2\nACAD\n 70\n     0\n"));
     EXPECT_TRUE(Contains(text, "  5\n" + FormatHex(h + 3) + "\n  2\nRKDIMSTY\n"));
