@@ -330,10 +330,8 @@ TEST_F(DxfTest, DrawingsOfOtherProgramsSaveTheirDimensionsAndStylesAsRead) {
             EXPECT_EQ(bare.DIMTXT, 2.5);
             EXPECT_EQ(bare.DIMTAD, 1);
             EXPECT_EQ(bare.DIMEXE, 1.25);
-            // The R2000 form names the text style by its handle; the R12 form
-            // cannot be read to, and the style reads back as the file's
-            // Standard.
-            EXPECT_EQ(dimStyleOf(back, "SITE").DIMTXSTY, r12 || file.r12 ? "Standard" : "Narrow");
+            // Both forms name the text style by the handle of its record.
+            EXPECT_EQ(dimStyleOf(back, "SITE").DIMTXSTY, file.r12 ? "Standard" : "Narrow");
             EXPECT_EQ(dimStyleOf(back, "TICKS").DIMBLK, "_ARCHTICK");
             const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(back);
             ASSERT_GE(dims.size(), 2u);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <tuple>
 #include <string>
@@ -58,10 +59,19 @@ std::vector<std::string> namesOf(const std::vector<Record>& records, int count) 
     return names;
 }
 
+// The DXF text without its handle pairs (group 5, which the R12 form writes
+// for text styles only), whose values each save draws anew.
+std::string withoutHandles(const std::string& text) {
+    static const std::regex handle("(^|\n)  5\r?\n[0-9A-F]+(\r?\n)");
+    return std::regex_replace(text, handle, "$1");
+}
+
 // Whether a saved file (LF line ends) lists a record `name` of a table: by
-// its record kind in the R12 form, by its subclass marker in the R2000 form.
+// its record kind in the R12 form (its handle aside), by its subclass marker
+// in the R2000 form.
 bool listsRecord(const std::string& saved, bool r12, const char* kind, const char* marker, const std::string& name) {
-    return Contains(saved, (r12 ? "\n" + std::string(kind) : "\n" + std::string(marker)) + "\n  2\n" + name + "\n");
+    return r12 ? Contains(withoutHandles(saved), "\n" + std::string(kind) + "\n  2\n" + name + "\n")
+               : Contains(saved, "\n" + std::string(marker) + "\n  2\n" + name + "\n");
 }
 
 // Saves `drawing` in the R12 and in the R2000 form into `folder` and calls
@@ -722,8 +732,8 @@ TEST_F(DxfTest, DrawingsThatListTheirNamesKeepTheirTables) {
     // The drawings this system writes list every layer, linetype and text
     // style their entities and layers use, among them records that nothing
     // uses: reading one adds nothing, and its LTYPE, LAYER and STYLE tables
-    // (whose R12 records carry no handles) and its entities are written
-    // again byte for byte.
+    // (the handles of the R12 text styles, which each save draws anew, set
+    // aside) and its entities are written again byte for byte.
     DXF drawing;
     drawing.NewDxf();
     drawing.AddDefaultLTypes();
@@ -751,14 +761,17 @@ TEST_F(DxfTest, DrawingsThatListTheirNamesKeepTheirTables) {
         EXPECT_EQ(R12Of(back.ltypes.at(std::size_t(i))), R12Of(drawing.ltypes.at(std::size_t(i))));
     ASSERT_EQ(back.Num_Style, drawing.Num_Style);
     for (int i = 0; i < back.Num_Style; ++i)
-        EXPECT_EQ(R12Of(back.styles.at(std::size_t(i))), R12Of(drawing.styles.at(std::size_t(i))));
+        EXPECT_EQ(withoutHandles(R12Of(back.styles.at(std::size_t(i)))),
+                  withoutHandles(R12Of(drawing.styles.at(std::size_t(i)))));
     ASSERT_EQ(back.SaveDxfR12(again.c_str(), 1), 1);
     auto part = [](const std::string& text, const std::string& from, const std::string& to) {
         const std::size_t start = text.find(from);
         if (start == std::string::npos) return std::string();
         return text.substr(start, text.find(to, start) - start);
     };
-    auto tables = [&](const std::string& text) { return part(text, "  2\r\nLTYPE\r\n", "  2\r\nDIMSTYLE\r\n"); };
+    auto tables = [&](const std::string& text) {
+        return withoutHandles(part(text, "  2\r\nLTYPE\r\n", "  2\r\nDIMSTYLE\r\n"));
+    };
     auto entities = [&](const std::string& text) { return part(text, "  2\r\nENTITIES\r\n", "  0\r\nEOF"); };
     const std::string first = ReadBytes(path), second = ReadBytes(again);
     for (const char* unused : {"EMPTY", "UNUSED", "SPARE"}) EXPECT_TRUE(Contains(tables(first), unused)) << unused;
