@@ -175,6 +175,10 @@ void ACAD_STYLE::WriteBody(DxfWriter& out, int decimals) const {
 
 int ACAD_STYLE::WriteR12(DxfWriter& out) {
     out.Pair("  0", "STYLE");
+    // The dimension styles name their text style by this handle (group
+    // 340, in both forms): without it the name could not be read back, and
+    // every R12 save and reopen made a dimension style's text style STANDARD.
+    out.Hex("  5", handle);
     WriteBody(out, 2);
     return 1;
 }

@@ -165,6 +165,12 @@ private:
     bool m_failed = false;
 };
 
+// The code page the writers declare ($DWGCODEPAGE): their texts are GBK.
+// Without it other programs read the texts in a code page of their own
+// choice (most take ANSI_1252), and every Chinese name and text of a saved
+// drawing was garbled there.
+inline constexpr const char* kDxfWrittenCodePage = "ANSI_936";
+
 // The C formats of the writers, in the C locale.
 std::string FormatReal(double value, int decimals);
 std::string FormatInt(int32_t value);

@@ -645,6 +645,36 @@ void addRecordsEntitiesUse(DXF& drawing) {
     });
 }
 
+// Texts, dimensions and dimension styles that name a text style or a
+// dimension style in another case than its record ("STANDARD" for the
+// "Standard" of the table, as DXF's default of a text without group 7 and an
+// R12 dimension style name it) take the record's very name. The lookups of
+// the drawing find the record either way, but a merge keeps the records of
+// its target under names that equal theirs: merged into a new drawing, whose
+// own STANDARD is not the file's, such texts were drawn in the new drawing's
+// font and such dimensions were built with its text style.
+void spellStyleNamesAsTheirRecords(DXF& drawing) {
+    const auto respell = [](std::string& name, const auto& records, int index) {
+        if (index >= 0 && std::size_t(index) < records.size()) name = records[std::size_t(index)].name;
+    };
+    for (int i = 0; i < drawing.Num_DimStyle && std::size_t(i) < drawing.dimStyles.size(); ++i) {
+        std::string& style = drawing.dimStyles[std::size_t(i)].DIMTXSTY;
+        respell(style, drawing.styles, drawing.FindStyleIndexAnyCase(style.c_str()));
+    }
+    const auto respellEntity = [&](ACAD_ENTITY& entity) {
+        if (entity.GetType() == kAcadText) {
+            std::string& style = static_cast<ACAD_TEXT&>(entity).style;
+            respell(style, drawing.styles, drawing.FindStyleIndexAnyCase(style.c_str()));
+        } else if (entity.GetType() == kAcadDimension) {
+            std::string& style = static_cast<ACAD_DIMENSION&>(entity).dimStyle;
+            respell(style, drawing.dimStyles, drawing.FindDimStyleIndexAnyCase(style.c_str()));
+        }
+    };
+    for (const auto& block : drawing.blocks)
+        for (const auto& entity : block->entities) respellEntity(*entity);
+    for (const auto& entity : drawing.entities) respellEntity(*entity);
+}
+
 // The values of the first pairs of the groups `codes` in the record that
 // starts at the reader's position, up to the next "  0" pair; empty for a
 // group the record does not give. The reader is left where it was.
@@ -944,6 +974,7 @@ int DXF::ReadWholeDxf(DxfReader* in) {
         return 0;
     }
     addRecordsEntitiesUse(*this);
+    spellStyleNamesAsTheirRecords(*this);
     // The dimensions added from now on get blocks of new names: a file's
     // own dimension blocks ("*D1", "*D2", ...) keep theirs, which the
     // counter would otherwise give again, so that a new dimension drew the

@@ -60,6 +60,8 @@ int DXF::WriteTablesR12() {
 
     file->Pair("  0", "SECTION");
     file->Pair("  2", "HEADER");
+    file->Pair("  9", "$DWGCODEPAGE");
+    file->Pair("  3", kDxfWrittenCodePage);
     file->Pair("  9", "$LTSCALE");
     file->Real(" 40", ltScale, 2);
     file->Pair("  0", "ENDSEC");

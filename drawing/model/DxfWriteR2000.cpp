@@ -102,6 +102,8 @@ int DXF::SaveDxfR2000(const char* path) {
     out.Pair("  2", "HEADER");
     out.Pair("  9", "$ACADVER");
     out.Pair(" 1", "AC1015");
+    out.Pair("  9", "$DWGCODEPAGE");
+    out.Pair("  3", kDxfWrittenCodePage);
     out.Pair("  9", "$LTSCALE");
     out.Real(" 40", ltScale, 6);
     out.Pair("  0", "ENDSEC");

@@ -72,9 +72,10 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         ASSERT_EQ(drawing.ReadDxfFile(dataFile(file.name).c_str()), 1);
 
         // SITE names its text style Narrow by handle from R2000 on; R12 has
-        // no such group, so the text style is STANDARD, found as Standard.
+        // no such group, so the text style is STANDARD: the file's Standard,
+        // named as its record names it.
         const ACAD_DIMSTYLE& site = dimStyleOf(drawing, "SITE");
-        EXPECT_EQ(site.DIMTXSTY, file.r12 ? "STANDARD" : "Narrow");
+        EXPECT_EQ(site.DIMTXSTY, file.r12 ? "Standard" : "Narrow");
         EXPECT_EQ(site.DIMTXT, 3.5);
         EXPECT_EQ(site.DIMASZ, 2.0);
         EXPECT_EQ(site.DIMEXE, 1.5);
@@ -88,7 +89,7 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         // program's defaults.
         const ACAD_DIMSTYLE& bare = dimStyleOf(drawing, "BARE");
         EXPECT_EQ(bare.DIMASZ, 3.0);
-        EXPECT_EQ(bare.DIMTXSTY, "STANDARD");
+        EXPECT_EQ(bare.DIMTXSTY, "Standard");
         EXPECT_EQ(bare.DIMTXT, 2.5);
         EXPECT_EQ(bare.DIMEXE, 1.25);
         EXPECT_EQ(bare.DIMEXO, 0.625);
@@ -248,7 +249,7 @@ TEST_F(DxfTest, DimensionsMadeWithTheStylesOfOtherProgramsFilesAreBuilt) {
             EXPECT_EQ(typesOf(*block), (std::vector<int>{kAcadLine, kAcadLine, kAcadLine, kAcadText, arrow, arrow}));
             const ACAD_TEXT& text = textOf(*block);
             const bool narrow = !file.r12 && std::string(c.style) == "SITE";
-            EXPECT_EQ(text.style, narrow ? "Narrow" : "STANDARD");
+            EXPECT_EQ(text.style, narrow ? "Narrow" : "Standard");
             EXPECT_EQ(text.widthFactor, narrow ? double(0.7f) : 1.0);
             EXPECT_EQ(text.height, double(float(c.height)));
             EXPECT_EQ(text.color, c.textColour);
@@ -275,7 +276,7 @@ TEST_F(DxfTest, DrawingsOfOtherProgramsMergeWithTheirDimensionsBuilt) {
         target.NewDxf();
         ASSERT_EQ(target.MergeDrawing(source, nullptr, nullptr, nullptr), 1);
         ASSERT_GE(target.FindDimStyleIndex("SITE"), 0);
-        EXPECT_EQ(dimStyleOf(target, "SITE").DIMTXSTY, file.r12 ? "STANDARD" : "Narrow");
+        EXPECT_EQ(dimStyleOf(target, "SITE").DIMTXSTY, file.r12 ? "Standard" : "Narrow");
         // The radius dimension's block is built too; the diameter, two-line
         // angular and ordinate dimensions, which have no builder, keep the
         // blocks of the file under their new names.
@@ -329,8 +330,8 @@ TEST_F(DxfTest, DrawingsOfOtherProgramsSaveTheirDimensionsAndStylesAsRead) {
             EXPECT_EQ(bare.DIMTXT, 2.5);
             EXPECT_EQ(bare.DIMTAD, 1);
             EXPECT_EQ(bare.DIMEXE, 1.25);
-            // STANDARD is saved as the handle of the file's Standard.
-            EXPECT_EQ(dimStyleOf(back, "SITE").DIMTXSTY, r12 ? "STANDARD" : file.r12 ? "Standard" : "Narrow");
+            // Both forms name the text style by the handle of its record.
+            EXPECT_EQ(dimStyleOf(back, "SITE").DIMTXSTY, file.r12 ? "Standard" : "Narrow");
             EXPECT_EQ(dimStyleOf(back, "TICKS").DIMBLK, "_ARCHTICK");
             const std::vector<const ACAD_DIMENSION*> dims = dimensionsOf(back);
             ASSERT_GE(dims.size(), 2u);
@@ -347,8 +348,8 @@ TEST_F(DxfTest, DrawingsOfOtherProgramsSaveTheirDimensionsAndStylesAsRead) {
 
 TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
     // A DIMSTYLE whose 340 and 342 name no record of the file, or are no
-    // handles at all, keeps STANDARD and the filled arrow; one whose 340 is
-    // lower case names the style all the same.
+    // handles at all, keeps STANDARD (the file's Standard) and the filled
+    // arrow; one whose 340 is lower case names the style all the same.
     const std::string head =
         Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015", "  0", "ENDSEC", "  0", "SECTION",
                "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0", " 70", "0",
@@ -368,7 +369,7 @@ TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
     ASSERT_EQ(readDxfText(drawing, head + records + tail), 1);
     for (const char* name : {"GONE", "JUNK"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(dimStyleOf(drawing, name).DIMTXSTY, "STANDARD");
+        EXPECT_EQ(dimStyleOf(drawing, name).DIMTXSTY, "Standard");
         EXPECT_EQ(dimStyleOf(drawing, name).DIMBLK, "");
     }
     EXPECT_EQ(dimStyleOf(drawing, "LOWER").DIMTXSTY, "Hz");
@@ -381,7 +382,7 @@ TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
     ASSERT_EQ(drawing.blocks.size(), 3u);
     EXPECT_EQ(textOf(*drawing.blocks[0]).style, "Hz");
     EXPECT_EQ(textOf(*drawing.blocks[0]).widthFactor, double(0.8f));
-    EXPECT_EQ(textOf(*drawing.blocks[1]).style, "STANDARD");
+    EXPECT_EQ(textOf(*drawing.blocks[1]).style, "Standard");
     EXPECT_EQ(textOf(*drawing.blocks[2]).style, "Hz");
     EXPECT_EQ(Notes(), "");
     ASSERT_NE(addRotated(drawing, "NONE"), nullptr);

@@ -5,10 +5,13 @@
 
 #include "DxfTestSupport.h"
 
+#include "platform/os/TextCodec.h"
 #include "platform/os/tests/FuzzRounds.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <tuple>
 #include <string>
@@ -56,10 +59,19 @@ std::vector<std::string> namesOf(const std::vector<Record>& records, int count) 
     return names;
 }
 
+// The DXF text without its handle pairs (group 5, which the R12 form writes
+// for text styles only), whose values each save draws anew.
+std::string withoutHandles(const std::string& text) {
+    static const std::regex handle("(^|\n)  5\r?\n[0-9A-F]+(\r?\n)");
+    return std::regex_replace(text, handle, "$1");
+}
+
 // Whether a saved file (LF line ends) lists a record `name` of a table: by
-// its record kind in the R12 form, by its subclass marker in the R2000 form.
+// its record kind in the R12 form (its handle aside), by its subclass marker
+// in the R2000 form.
 bool listsRecord(const std::string& saved, bool r12, const char* kind, const char* marker, const std::string& name) {
-    return Contains(saved, (r12 ? "\n" + std::string(kind) : "\n" + std::string(marker)) + "\n  2\n" + name + "\n");
+    return r12 ? Contains(withoutHandles(saved), "\n" + std::string(kind) + "\n  2\n" + name + "\n")
+               : Contains(saved, "\n" + std::string(marker) + "\n  2\n" + name + "\n");
 }
 
 // Saves `drawing` in the R12 and in the R2000 form into `folder` and calls
@@ -299,6 +311,59 @@ TEST_F(DxfTest, AnyCaseLookupsTakeTheVeryNameFirst) {
     ASSERT_NE(drawing.AddLayer("\xA3\xC1", 3, "CONTINUOUS"), nullptr);  // full-width A
     EXPECT_EQ(drawing.FindLayerIndexAnyCase("\xA3\xE1"), -1);           // full-width a
     EXPECT_EQ(drawing.FindLayerIndexAnyCase(nullptr), -1);
+}
+
+TEST_F(DxfTest, MergedTextsAndDimensionsKeepTheTextStyleOfTheirFile) {
+    // DXF's default style names STANDARD: a text without group 7 and a
+    // dimension without group 3 take the file's "Standard" (here a TrueType
+    // font, 0.9 wide), and so does a dimension style that names no text
+    // style (every R12 one). Merged into a new drawing, which has a
+    // STANDARD of its own, they keep the file's style: their text is drawn,
+    // and the dimension's block built, in the file's font and width.
+    const std::string tables =
+        layerTable({{"0", 7, "CONTINUOUS"}}) +
+        Lines({"  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  5", "11", "  2", "Standard", " 70", "0",
+               " 40", "0.0", " 41", "0.9", " 50", "0.0", " 71", "0", " 42", "2.5", "  3", "simsun.ttf", "  4", "", "  0",
+               "ENDTAB", "  0", "TABLE", "  2", "DIMSTYLE", " 70", "1", "  0", "DIMSTYLE", "105", "12", "  2", "Standard",
+               " 70", "0", "140", "2.5", " 41", "2.5", "  0", "ENDTAB"});
+    const std::string blocks = Lines({"  0", "BLOCK", "  8", "0", "  2", "*D1", " 70", "1", " 10", "0", " 20", "0",
+                                      "  0", "LINE", "  8", "0", " 10", "0", " 20", "-3", " 11", "10", " 21", "-3",
+                                      "  0", "ENDBLK"});
+    const std::string entities =
+        Lines({"  0", "TEXT", "  8", "0", " 10", "0", " 20", "5", " 40", "2", "  1", "plain", "  0", "DIMENSION", "  8",
+               "0", "  2", "*D1", " 10", "0", " 20", "-3", " 11", "5", " 21", "-3", " 70", "0", " 13", "0", " 23", "0",
+               " 14", "10", " 24", "0"});
+    for (const char* version : {"AC1009", "AC1015", "AC1032"}) {
+        SCOPED_TRACE(version);
+        DXF source;
+        source.NewDxf();
+        ASSERT_EQ(readDxfText(source, r2000File("", tables, blocks, entities, version)), 1);
+        DXF target;
+        target.NewDxf();
+        ASSERT_EQ(target.MergeDrawing(source, nullptr, nullptr, nullptr), 1);
+        ASSERT_EQ(target.entities.size(), 2u);
+        auto& text = entityAs<ACAD_TEXT>(target, 0);
+        text.owner = &target;
+        const ACAD_STYLE* style = text.FindStyle(text.style);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->fontFile, "simsun.ttf");
+        EXPECT_EQ(text.widthFactor, double(0.9f));
+        // The dimension is built with the file's dimension style (filled
+        // arrows; the new drawing's own STANDARD names an arrow block it
+        // lacks) and text style.
+        const auto& dim = entityAs<ACAD_DIMENSION>(target, 1);
+        const ACAD_BLOCK* block = target.FindBlockByName(dim.blockName.c_str());
+        ASSERT_NE(block, nullptr);
+        const ACAD_TEXT* shown = nullptr;
+        for (const auto& entity : block->entities)
+            if (entity->GetType() == kAcadText) shown = static_cast<const ACAD_TEXT*>(entity.get());
+        ASSERT_NE(shown, nullptr);
+        const int shownStyle = target.FindStyleIndex(shown->style.c_str());
+        ASSERT_GE(shownStyle, 0);
+        EXPECT_EQ(target.styles[std::size_t(shownStyle)].fontFile, "simsun.ttf");
+        EXPECT_EQ(shown->widthFactor, double(0.9f));
+        EXPECT_EQ(Notes(), "");
+    }
 }
 
 // ---- 3-D faces ---------------------------------------------------------------------
@@ -667,8 +732,8 @@ TEST_F(DxfTest, DrawingsThatListTheirNamesKeepTheirTables) {
     // The drawings this system writes list every layer, linetype and text
     // style their entities and layers use, among them records that nothing
     // uses: reading one adds nothing, and its LTYPE, LAYER and STYLE tables
-    // (whose R12 records carry no handles) and its entities are written
-    // again byte for byte.
+    // (the handles of the R12 text styles, which each save draws anew, set
+    // aside) and its entities are written again byte for byte.
     DXF drawing;
     drawing.NewDxf();
     drawing.AddDefaultLTypes();
@@ -696,14 +761,17 @@ TEST_F(DxfTest, DrawingsThatListTheirNamesKeepTheirTables) {
         EXPECT_EQ(R12Of(back.ltypes.at(std::size_t(i))), R12Of(drawing.ltypes.at(std::size_t(i))));
     ASSERT_EQ(back.Num_Style, drawing.Num_Style);
     for (int i = 0; i < back.Num_Style; ++i)
-        EXPECT_EQ(R12Of(back.styles.at(std::size_t(i))), R12Of(drawing.styles.at(std::size_t(i))));
+        EXPECT_EQ(withoutHandles(R12Of(back.styles.at(std::size_t(i)))),
+                  withoutHandles(R12Of(drawing.styles.at(std::size_t(i)))));
     ASSERT_EQ(back.SaveDxfR12(again.c_str(), 1), 1);
     auto part = [](const std::string& text, const std::string& from, const std::string& to) {
         const std::size_t start = text.find(from);
         if (start == std::string::npos) return std::string();
         return text.substr(start, text.find(to, start) - start);
     };
-    auto tables = [&](const std::string& text) { return part(text, "  2\r\nLTYPE\r\n", "  2\r\nDIMSTYLE\r\n"); };
+    auto tables = [&](const std::string& text) {
+        return withoutHandles(part(text, "  2\r\nLTYPE\r\n", "  2\r\nDIMSTYLE\r\n"));
+    };
     auto entities = [&](const std::string& text) { return part(text, "  2\r\nENTITIES\r\n", "  0\r\nEOF"); };
     const std::string first = ReadBytes(path), second = ReadBytes(again);
     for (const char* unused : {"EMPTY", "UNUSED", "SPARE"}) EXPECT_TRUE(Contains(tables(first), unused)) << unused;
@@ -1084,6 +1152,29 @@ TEST_F(DxfTest, HatchesSaveTheirExtendedDataAtTheEndOfTheirRecord) {
     EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
 
+TEST_F(DxfTest, SavedChineseNamesAndTextsAreReadElsewhereAsWritten) {
+    // The saves hold GBK and say so ($DWGCODEPAGE ANSI_936): ezdxf, which
+    // takes a file that names no code page for ANSI_1252, reads the Chinese
+    // layer name and text of either form as they were written, and so does
+    // this program's reader.
+    const std::string layer = "钻孔";
+    const std::string text = "地质剖面图 ZK-1";
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_NE(drawing.AddLayer(layer.c_str(), 3, "CONTINUOUS"), nullptr);
+    ASSERT_NE(drawing.AddText(0, 0, 0, 2.5, 0, text.c_str(), "STANDARD", layer.c_str(), "BYLAYER", "BYLAYER"), nullptr);
+    TestFolder folder;
+    saveInBothFormsAndReadBack(drawing, folder.text(), [&](bool, const std::string&, DXF& back, const std::string& path) {
+        ASSERT_EQ(back.entities.size(), 1u);
+        EXPECT_EQ(back.entities[0]->layer, layer);
+        EXPECT_EQ(entityAs<ACAD_TEXT>(back, 0).text, text);
+        const auto read = ezdxfLayersAndTexts(path);
+        if (!read) GTEST_SKIP() << "ezdxf is not installed";
+        EXPECT_NE(std::find(read->begin(), read->end(), "layer " + platform::gbkToUtf8(layer)), read->end());
+        EXPECT_NE(std::find(read->begin(), read->end(), "text " + platform::gbkToUtf8(text)), read->end());
+    });
+}
+
 TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
     // ezdxf's R2000 file has the dimension style SITE with the default
     // arrow: its writer leaves group 5 (DIMBLK) out. Read, the style names
@@ -1098,7 +1189,7 @@ TEST_F(DxfTest, DimensionStylesThatNameNoArrowBlockKeepTheFilledArrow) {
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXT, 2.5);
     EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMASZ, 1.5);
     // The record names no text style: STANDARD, the file's "Standard".
-    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXSTY, "STANDARD");
+    EXPECT_EQ(drawing.dimStyles[std::size_t(site)].DIMTXSTY, "Standard");
     ACAD_DIMENSION* dimension = drawing.AddDimension("SITE", 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, "10", 0, 0, 0, 10, 0, 0,
                                                      0, 0, 0, 0, 0, 0, 100, 0, 1, 1, "TC", "0", "BYLAYER", "BYLAYER");
     ASSERT_NE(dimension, nullptr);

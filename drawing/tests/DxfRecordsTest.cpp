@@ -183,9 +183,11 @@ TEST(DxfTableRecords, DefaultRecordsWriteTheirExactR12Forms) {
                                    " 73", "0", " 40", "0.00"}));
     EXPECT_FALSE(Contains(R2000Of(ltype), " 74"));
 
+    // A text style carries its handle, which the dimension styles name it by.
     ACAD_STYLE style;
-    EXPECT_EQ(R12Of(style), Lines({"  0", "STYLE", "  2", "STANDARD", " 70", "64", " 40", "0.00", " 41", "0.85", " 50",
-                                   "0.00", " 71", "0", " 42", "0.20", "  3", "txt", "  4", ""}));
+    style.handle = 0x1A3;
+    EXPECT_EQ(R12Of(style), Lines({"  0", "STYLE", "  5", "1A3", "  2", "STANDARD", " 70", "64", " 40", "0.00", " 41",
+                                   "0.85", " 50", "0.00", " 71", "0", " 42", "0.20", "  3", "txt", "  4", ""}));
 }
 
 TEST(DxfTableRecords, R2000FormsCarryHandlesAndMarkers) {

@@ -45,8 +45,10 @@ TEST_F(DxfTest, SaveSkeletonHandlesAndHeader) {
     std::string path = folder.text() + "s.dxf";
     ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
     std::string text = lf(ReadBytes(path));
-    EXPECT_TRUE(text.starts_with(Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$LTSCALE", " 40", "2.50", "  0",
-                                        "ENDSEC", "  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "APPID"})));
+    // The header declares the code page of the texts (GBK) and $LTSCALE.
+    EXPECT_TRUE(text.starts_with(Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$DWGCODEPAGE", "  3", "ANSI_936",
+                                        "  9", "$LTSCALE", " 40", "2.50", "  0", "ENDSEC", "  0", "SECTION", "  2",
+                                        "TABLES", "  0", "TABLE", "  2", "APPID"})));
     uint32_t h = handleAfter(text, "  2\nAPPID\n  5\n");
     EXPECT_TRUE(Contains(text, " 70\n     3\n  0\nAPPID\n  5\n" + FormatHex(h + 1) + "\n  2\nACAD\n 70\n     0\n"));
     EXPECT_TRUE(Contains(text, "  5\n" + FormatHex(h + 3) + "\n  2\nRKDIMSTY\n"));
@@ -62,6 +64,48 @@ TEST_F(DxfTest, SaveSkeletonHandlesAndHeader) {
 
     ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
     EXPECT_NE(handleAfter(lf(ReadBytes(path)), "  2\nAPPID\n  5\n"), h);
+}
+
+TEST_F(DxfTest, DimensionStylesKeepTheirTextStyleThroughAnR12File) {
+    // A dimension style names its text style by the handle of the STYLE
+    // record (group 340), which the text style carries in the R12 form too:
+    // read back, the style still names HZ, and dimensions made with it are
+    // built in HZ.
+    TestFolder folder;
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_NE(drawing.AddStyle("HZ", "txt", "hztxt", 0, 0.75), nullptr);
+    ASSERT_NE(drawing.AddDimStyle("SITE", 0, 2, 0, 0.7, 1, 0, "HZ", 3, "", 1, 1, 1, 7), nullptr);
+    const std::string path = folder.text() + "dims.dxf";
+    ASSERT_EQ(drawing.SaveDxfR12(path.c_str(), 1), 1);
+    const std::string text = lf(ReadBytes(path));
+    const std::string hz = FormatHex(drawing.styles.at(1).handle);
+    EXPECT_TRUE(Contains(text, "  0\nSTYLE\n  5\n" + hz + "\n  2\nHZ\n"));
+    const std::size_t record = text.find("  2\nSITE\n");
+    ASSERT_NE(record, std::string::npos);
+    const std::size_t reference = text.find("340\n", record);
+    ASSERT_NE(reference, std::string::npos);
+    EXPECT_EQ(text.substr(reference + 4, hz.size() + 1), hz + "\n");
+
+    DXF back;
+    back.NewDxf();
+    ASSERT_EQ(back.ReadDxfFile(path.c_str()), 1);
+    const int site = back.FindDimStyleIndex("SITE");
+    ASSERT_GE(site, 0);
+    EXPECT_EQ(back.dimStyles[std::size_t(site)].DIMTXSTY, "HZ");
+    ACAD_DIMENSION* dim = back.AddDimension("SITE", 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, "10", 0, 0, 0, 10, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 100, 0, 1, 1, "TC", "0", "BYLAYER", "BYLAYER");
+    ASSERT_NE(dim, nullptr);
+    const ACAD_BLOCK* block = back.FindBlockByName(dim->blockName.c_str());
+    ASSERT_NE(block, nullptr);
+    int texts = 0;
+    for (const auto& entity : block->entities) {
+        if (entity->GetType() != kAcadText) continue;
+        ++texts;
+        EXPECT_EQ(static_cast<const ACAD_TEXT&>(*entity).style, "HZ");
+        EXPECT_EQ(static_cast<const ACAD_TEXT&>(*entity).widthFactor, double(0.75f));
+    }
+    EXPECT_EQ(texts, 1);
 }
 
 TEST_F(DxfTest, SaveStampsTopLevelEntitiesOnly) {

@@ -44,8 +44,8 @@ TEST_F(DxfTest, R2000FrameAndHandleOrder) {
     std::string text = lf(ReadBytes(path));
 
     EXPECT_TRUE(text.starts_with(Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", " 1", "AC1015", "  9",
-                                        "$LTSCALE", " 40", "1.000000", "  0", "ENDSEC", "  0", "SECTION", "  2",
-                                        "TABLES", "  0", "TABLE", "  2", "VPORT"})));
+                                        "$DWGCODEPAGE", "  3", "ANSI_936", "  9", "$LTSCALE", " 40", "1.000000", "  0",
+                                        "ENDSEC", "  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "VPORT"})));
     const uint32_t c = handleAfter(text, "  2\nVPORT\n  5\n");
     EXPECT_GE(c, 0x1F4u);
     EXPECT_EQ(handleAfter(text, "  2\nAPPID\n  5\n"), c + 1);

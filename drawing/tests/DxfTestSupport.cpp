@@ -230,6 +230,32 @@ std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::file
     return values;
 }
 
+std::optional<std::vector<std::string>> ezdxfLayersAndTexts(const std::filesystem::path& file) {
+    static const char kScript[] =
+        "import sys\n"
+        "try:\n"
+        "    import ezdxf\n"
+        "except ImportError:\n"
+        "    sys.exit(77)\n"
+        "with open(sys.argv[1], 'w', encoding='utf-8') as out:\n"
+        "    try:\n"
+        "        doc = ezdxf.readfile(sys.argv[2])\n"
+        "    except Exception as error:\n"
+        "        out.write('error: %s\\n' % error)\n"
+        "        sys.exit(0)\n"
+        "    for layer in doc.layers:\n"
+        "        out.write('layer %s\\n' % layer.dxf.name)\n"
+        "    for text in doc.modelspace().query('TEXT'):\n"
+        "        out.write('text %s\\n' % text.dxf.text)\n";
+    const EzdxfRun run = runEzdxfScript(kScript, {file});
+    if (!run.installed) return std::nullopt;
+    std::vector<std::string> lines;
+    if (!run.ended) lines.push_back("ezdxf did not run to its end");
+    std::istringstream text(run.result);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
 std::string lf(std::string text) {
     std::erase(text, '\r');
     return text;

@@ -109,6 +109,12 @@ std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::file
                                                                  const std::string& style,
                                                                  const std::vector<std::string>& names);
 
+// What ezdxf reads of the names and texts of a file, as UTF-8, one line
+// each: "layer NAME" for each layer, then "text TEXT" for each TEXT of the
+// model space, in file order; "error: ..." when ezdxf cannot read it.
+// Nothing when ezdxf is not installed.
+std::optional<std::vector<std::string>> ezdxfLayersAndTexts(const std::filesystem::path& file);
+
 // The text with its carriage returns removed.
 std::string lf(std::string text);
 
