@@ -137,10 +137,10 @@ private:
     // What the last update of an entity drew from and left: valid when it
     // found (or left) the group's subgraph cleared of foreign materials, with
     // the group and its outline walked by the clearing as they are now, and
-    // gave the group a shared state set. An
-    // update that finds the same look, walked nodes and state set paints without
-    // clearing the subgraph again: only the highlight can have changed, and
-    // nothing was drawn into the group since.
+    // gave the group a shared state set. An update that finds the same look,
+    // walked nodes and state set paints without clearing the subgraph again:
+    // only the highlight can have changed, and nothing was drawn into the
+    // group since.
     struct DrawnLook {
         bool valid = false;
         EntityLook look;
