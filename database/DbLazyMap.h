@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -9,11 +10,13 @@
 // data, graphics nodes per view); an empty std::map costs 48 bytes, and a
 // model holds hundreds of thousands of objects. The map interface that the
 // objects use is kept: an empty map answers the iterators of one shared,
-// never-filled map, so find() and end() compare equal on it.
+// never-filled map, so find() and end() compare equal on it. Keys compare
+// with std::less<>, so that a key is found by anything that compares with it
+// (a text's characters) without making a Key first.
 template <typename Key, typename Value>
 class DbLazyMap {
 public:
-    using Map = std::map<Key, Value>;
+    using Map = std::map<Key, Value, std::less<>>;
     using iterator = typename Map::iterator;
     using const_iterator = typename Map::const_iterator;
     using size_type = typename Map::size_type;
@@ -35,8 +38,14 @@ public:
     bool empty() const { return !mMap || mMap->empty(); }
     size_type size() const { return mMap ? mMap->size() : 0; }
     size_type count(const Key& key) const { return mMap ? mMap->count(key) : 0; }
-    iterator find(const Key& key) { return mMap ? mMap->find(key) : shared().end(); }
-    const_iterator find(const Key& key) const { return mMap ? mMap->find(key) : shared().cend(); }
+    template <typename K>
+    iterator find(const K& key) {
+        return mMap ? mMap->find(key) : shared().end();
+    }
+    template <typename K>
+    const_iterator find(const K& key) const {
+        return mMap ? mMap->find(key) : shared().cend();
+    }
 
     // The element of `key`, made (value-initialised) when absent.
     Value& operator[](const Key& key) { return filled()[key]; }

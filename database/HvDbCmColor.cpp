@@ -3,6 +3,8 @@
 #include "database/filer/RkDbFiler.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -106,14 +108,45 @@ void HvDbCmColor::SetColorIndex(uint16_t index) {
     GetRgbByColorIndex(index, mRed, mGreen, mBlue);
 }
 
-uint16_t HvDbCmColor::GetColorIndexByRgb(uint8_t red, uint8_t green, uint8_t blue) {
-    mColorIndex = kNoPaletteEntry;
-    for (uint16_t i = 0; i < 256; ++i) {
-        if (kPalette[i][0] == red && kPalette[i][1] == green && kPalette[i][2] == blue) {
-            mColorIndex = i;
-            break;
-        }
+namespace {
+
+// The palette ordered by colour (red, green, blue as one number), each colour
+// once with its first index: a colour is looked up in eight steps, not in a
+// walk through all 256 entries (every colour made or set looks its index up).
+struct PaletteIndex {
+    std::array<std::pair<uint32_t, uint16_t>, 256> entries{};
+    size_t count = 0;
+
+    PaletteIndex() {
+        std::array<std::pair<uint32_t, uint16_t>, 256> all{};
+        for (uint16_t i = 0; i < 256; ++i) all[i] = {keyOf(kPalette[i][0], kPalette[i][1], kPalette[i][2]), i};
+        // Stable: of equal colours the first index comes first and stays.
+        std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : all)
+            if (count == 0 || entries[count - 1].first != entry.first) entries[count++] = entry;
     }
+    static uint32_t keyOf(uint8_t red, uint8_t green, uint8_t blue) {
+        return uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+    }
+    // The first palette index of the colour, or kNoPaletteEntry.
+    uint16_t find(uint8_t red, uint8_t green, uint8_t blue) const {
+        const uint32_t key = keyOf(red, green, blue);
+        const auto end = entries.begin() + static_cast<std::ptrdiff_t>(count);
+        const auto found = std::lower_bound(entries.begin(), end, key,
+                                            [](const auto& entry, uint32_t wanted) { return entry.first < wanted; });
+        return found != end && found->first == key ? found->second : kNoPaletteEntry;
+    }
+};
+
+const PaletteIndex& paletteIndex() {
+    static const PaletteIndex index;
+    return index;
+}
+
+}  // namespace
+
+uint16_t HvDbCmColor::GetColorIndexByRgb(uint8_t red, uint8_t green, uint8_t blue) {
+    mColorIndex = paletteIndex().find(red, green, blue);
     ComputeDeacribe();
     return mColorIndex;
 }

@@ -227,7 +227,7 @@ void RkDbObject::setXData(int value) { mImp->mXDataValue = static_cast<int16_t>(
 
 resbuf* RkDbObject::xData(const wchar_t* application) const {
     if (!application) return nullptr;
-    auto found = mImp->mXData.find(application);
+    auto found = mImp->mXData.find(std::wstring_view(application));
     if (found == mImp->mXData.end() || !found->second) return nullptr;
     acdbRegApp(application);
     return found->second->rbnext;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -117,6 +118,33 @@ TEST(HvDbCmColorTest, BytesAndIndexStayInStep) {
         colour.SetRGB(c.r, c.g, c.b);
         EXPECT_EQ(colour.ColorIndex(), c.index);
         EXPECT_EQ(std::wstring(colour.colorNameForDisplay()), c.name);
+    }
+}
+
+// Every palette colour, set by its bytes, takes the first index of the
+// palette that holds that colour; colours next to them hold none.
+TEST(HvDbCmColorTest, EveryPaletteColourFindsItsFirstIndex) {
+    struct Rgb {
+        uint8_t r, g, b;
+        bool operator==(const Rgb&) const = default;
+    };
+    std::vector<Rgb> palette;
+    for (uint16_t i = 0; i < 256; ++i) {
+        HvDbCmColor entry;
+        entry.SetColorIndex(i);
+        palette.push_back({entry.red(), entry.green(), entry.blue()});
+    }
+    for (uint16_t i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        const auto first = std::find(palette.begin(), palette.end(), palette[i]) - palette.begin();
+        HvDbCmColor colour;
+        colour.SetRGB(palette[i].r, palette[i].g, palette[i].b);
+        EXPECT_EQ(colour.ColorIndex(), first);
+        // One step off in blue: in the palette only when some entry is that colour.
+        const Rgb near{palette[i].r, palette[i].g, uint8_t(palette[i].b ^ 1)};
+        const auto nearIndex = std::find(palette.begin(), palette.end(), near) - palette.begin();
+        colour.SetRGB(near.r, near.g, near.b);
+        EXPECT_EQ(colour.ColorIndex(), nearIndex == 256 ? 260 : nearIndex);
     }
 }
 

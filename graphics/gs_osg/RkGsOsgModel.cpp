@@ -235,6 +235,9 @@ bool RkGsOsgModel::DealEntityOwerId(osg::Group* layerGroup, const DbObjectId& ow
 }
 
 void RkGsOsgModel::drawEntity(RkDbEntity* entity, osg::Group* drawGroup) {
+    // What is drawn now may bring materials of its own: the next update of
+    // the node clears them.
+    if (RkGsOsgNode* node = osgNodeOf(entity)) node->forgetDrawnLook();
     RkVistacoreGeometry* frame = mWorldDraw->geometryFrame();
     mCurrentGeode = new BoxMergingGeode();
     frame->setEntityGroup(drawGroup);

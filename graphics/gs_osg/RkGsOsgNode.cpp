@@ -149,6 +149,7 @@ bool RkGsOsgNode::getModelFileName(std::wstring& name) const {
 }
 
 void RkGsOsgNode::attachDrawable(RkGiDrawable* drawable) {
+    if (drawable != mDrawable) forgetDrawnLook();
     mDrawable = drawable;
     const HvDbEntity* entity = HvDbEntity::cast(drawable);
     mInfoVisitor->setGraphInfo(entity ? entity->GetEntityGeoInfo() : nullptr);
@@ -246,6 +247,23 @@ void RkGsOsgNode::updateOsgNode() {
     }
 }
 
+void RkGsOsgNode::setOsgNode(osg::Node* node) {
+    if (node != mOsgNode.get()) forgetDrawnLook();
+    mOsgNode = node;
+}
+
+void RkGsOsgNode::forgetDrawnLook() {
+    mDrawn.valid = false;
+    mDrawn.groupState = nullptr;
+}
+
+bool RkGsOsgNode::EntityLook::operator==(const EntityLook& other) const {
+    return colour == other.colour && transparency == other.transparency && ownColour == other.ownColour &&
+           ownTransparency == other.ownTransparency && layerReady == other.layerReady &&
+           invisible == other.invisible && winks == other.winks && drawnOnTop == other.drawnOnTop &&
+           outlineShown == other.outlineShown;
+}
+
 void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
     HvRxIdSet* hidden = GetCurrentHideSet();
     HvRxIdSet* shown = GetCurrentUnHideSet();
@@ -254,13 +272,11 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
     if (!hidden || !shown || !winking || !steady) return;
 
     const bool highlighted = entity->isHighlight() != 0;
-    const bool winks = entity->isWink() != 0;
-    const bool invisible = entity->visibility() != KtDb::kVisible;
-    HvDbCmColor colour = entity->color();
-    int transparency = entity->transparency();
-    bool ownColour = true;
-    bool ownTransparency = true;
-    bool layerReady = false;
+    EntityLook look;
+    look.winks = entity->isWink() != 0;
+    look.invisible = entity->visibility() != KtDb::kVisible;
+    look.colour = entity->color();
+    look.transparency = entity->transparency();
     if (!entity->layerId().isNull()) {
         RkDbObject* object = nullptr;
         int status = hvdbOpenObjectById(object, entity->layerId(), 0);
@@ -268,41 +284,73 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
         if (layer) {
             // Colour and transparency are each the layer's only when their own value says "by layer".
             if (entity->colorIndex() == kByLayer) {
-                colour = layer->color();
-                ownColour = false;
+                look.colour = layer->color();
+                look.ownColour = false;
             }
             if (entity->transparency() == kByLayer) {
-                transparency = layer->trans();
-                ownTransparency = false;
+                look.transparency = layer->trans();
+                look.ownTransparency = false;
             }
-            layerReady = layerHasGroups(layer);
+            look.layerReady = layerHasGroups(layer);
         }
         if (object) object->close();
     }
+    look.drawnOnTop = entity->IsRenderPre() != 0;
+    const HvDbEntity* shape = HvDbEntity::cast(entity);
+    if (shape) look.outlineShown = shape->IsShowOutLine() ? 1 : 0;
+    osg::Group* outline = shape ? outlineGroupOf(group) : nullptr;
+    const bool hasOutline = outline && outline->getNumChildren() > 0;
+    // Whether the clearing walks into the group and into its outline (a node
+    // of mask 0 is passed over).
+    auto groupWalked = [&] { return group->getNodeMask() != 0; };
+    auto outlineWalked = [&] { return hasOutline && outline->getNodeMask() != 0; };
+    const bool light = isLightEntity(entity);
+    const HvDbCmColor& colour = look.colour;
 
-    if (ownColour) setNodeMaterialColor(group, colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
-    mColor = colour;
-    if (layerReady) {
-        if (highlighted)
-            highlightNode(group, kWinkRed, kWinkGreen, kWinkBlue, false);
+    // Painting clears the group's subgraph of foreign materials (those a
+    // loaded model brings) first. When the last update left the subgraph
+    // cleared and nothing has been drawn into it or changed its look since,
+    // there is none to find: a change of the highlight alone paints without
+    // walking the subgraph again.
+    const bool groupWalkedBefore = groupWalked();
+    const bool outlineWalkedBefore = outlineWalked();
+    const bool swept = mDrawn.valid && mDrawn.look == look && mDrawn.groupState == group->getStateSet() &&
+                       mDrawn.groupWalked == groupWalkedBefore && mDrawn.outlineWalked == outlineWalkedBefore;
+
+    if (look.ownColour) {
+        if (swept)
+            paintNodeMaterialColor(group, colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
         else
-            restoreNodeColor(group);
+            setNodeMaterialColor(group, colour.red(), colour.green(), colour.blue(), osg::StateAttribute::ON);
     }
-    if (isLightEntity(entity))
-        setLightShapeHidden(group, invisible);
+    mColor = colour;
+    if (look.layerReady) {
+        if (highlighted) {
+            if (swept)
+                highlightSweptNode(group, kWinkRed, kWinkGreen, kWinkBlue, false);
+            else
+                highlightNode(group, kWinkRed, kWinkGreen, kWinkBlue, false);
+        } else if (swept) {
+            restoreSweptNodeColor(group);
+        } else {
+            restoreNodeColor(group);
+        }
+    }
+    if (light)
+        setLightShapeHidden(group, look.invisible);
     else
-        setNodeHidden(group, invisible);
-    if (invisible)
+        setNodeHidden(group, look.invisible);
+    if (look.invisible)
         moveBetweenSets(entity, *hidden, *shown);
     else
         moveBetweenSets(entity, *shown, *hidden);
-    if (ownTransparency) setNodeTransparency(group, transparency, osg::StateAttribute::ON);
-    applyWinkColor(group, winks, colour.red(), colour.green(), colour.blue());
-    if (winks)
+    if (look.ownTransparency) setNodeTransparency(group, look.transparency, osg::StateAttribute::ON);
+    applyWinkColor(group, look.winks, colour.red(), colour.green(), colour.blue());
+    if (look.winks)
         moveBetweenSets(entity, *winking, *steady);
     else
         moveBetweenSets(entity, *steady, *winking);
-    if (entity->IsRenderPre())
+    if (look.drawnOnTop)
         setDrawOnTop(group);
     else
         removeDrawOnTop(group);
@@ -310,10 +358,21 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
     // them copies it first.
     shareStateSet(*group);
 
-    const HvDbEntity* shape = HvDbEntity::cast(entity);
-    if (!shape) return;
-    osg::Group* outline = outlineGroupOf(group);
-    if (outline && outline->getNumChildren() > 0) setNodeHidden(outline, !shape->IsShowOutLine());
+    if (hasOutline) setNodeHidden(outline, !shape->IsShowOutLine());
+
+    // The subgraph counts as cleared when this update cleared it (its first
+    // paint, of the entity's own colour, does) or found it so, with the group
+    // and its outline walked as the clearing walked them. A winking entity's
+    // paints depend on the colour shown, a light's shape is hidden below the
+    // group: those are always updated in full.
+    const bool winkColoured = colour.red() == kWinkRed && colour.green() == kWinkGreen && colour.blue() == kWinkBlue;
+    mDrawn.valid = (swept || look.ownColour) && !light && !look.winks && !winkColoured &&
+                   groupWalked() == groupWalkedBefore && outlineWalked() == outlineWalkedBefore &&
+                   isSharedStateSet(group->getStateSet());
+    mDrawn.look = look;
+    mDrawn.groupWalked = groupWalked();
+    mDrawn.outlineWalked = outlineWalked();
+    mDrawn.groupState = mDrawn.valid ? group->getStateSet() : nullptr;
 }
 
 void RkGsOsgNode::updateLayer(const HvDbLayerTableRecord* layer, osg::Group* group) {

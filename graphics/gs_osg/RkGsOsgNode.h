@@ -5,6 +5,7 @@
 #include "graphics/VistacoreExport.h"
 
 #include <osg/observer_ptr>
+#include <osg/ref_ptr>
 
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ namespace osg {
 class Geometry;
 class Group;
 class Node;
+class StateSet;
 }  // namespace osg
 
 // The scene node of one drawable (an entity, a layer record or a block
@@ -53,7 +55,10 @@ public:
 
     // The drawable (not owned), or null.
     RkGiDrawable* getDrawable() const { return mDrawable; }
-    void clearDrawable() { mDrawable = nullptr; }
+    void clearDrawable() {
+        mDrawable = nullptr;
+        forgetDrawnLook();
+    }
     // Stores the drawable; for a graphics entity the extraction visitor is
     // bound to the entity's drawing data.
     void attachDrawable(RkGiDrawable* drawable);
@@ -61,7 +66,8 @@ public:
     osg::Node* getOsgNode() const { return mOsgNode.get(); }
     // The same when it is a group, else null.
     osg::Group* getOsgGroup() const;
-    void setOsgNode(osg::Node* node) { mOsgNode = node; }
+    // Another group than the one held makes the next update a full one.
+    void setOsgNode(osg::Node* node);
     int objectState() const { return mObjectState; }
     void setObjectState(int state) { mObjectState = state; }
     int nodeFlag() const { return mNodeFlag; }
@@ -102,6 +108,9 @@ public:
     void resetTransform();
     // Brings the group in step with an entity or layer record; nothing for others.
     void updateOsgNode();
+    // The group's content was drawn anew: the next update clears its
+    // subgraph of foreign materials again, whatever it finds unchanged.
+    void forgetDrawnLook();
     // Brings the entity's highlight flag in step with the selection state.
     void updateDbEntity();
     // The group in `node` and, for index ≥ 0, the drawable at the index of the
@@ -112,6 +121,35 @@ public:
     int getDrawnGeometry(int index, osg::Node*& node, osg::Geometry*& geometry) const;
 
 private:
+    // What an entity's look is drawn from, its highlight aside.
+    struct EntityLook {
+        HvDbCmColor colour;
+        int transparency = 0;
+        bool ownColour = true;
+        bool ownTransparency = true;
+        bool layerReady = false;
+        bool invisible = false;
+        bool winks = false;
+        bool drawnOnTop = false;
+        int outlineShown = -1;  // -1: not a shape entity
+        bool operator==(const EntityLook& other) const;
+    };
+    // What the last update of an entity drew from and left: valid when it
+    // found (or left) the group's subgraph cleared of foreign materials, with
+    // the group and its outline walked by the clearing as they are now, and
+    // gave the group a shared state set. An update that finds the same look,
+    // walked nodes and state set paints without clearing the subgraph again:
+    // only the highlight can have changed, and nothing was drawn into the
+    // group since.
+    struct DrawnLook {
+        bool valid = false;
+        EntityLook look;
+        bool groupWalked = false;
+        bool outlineWalked = false;
+        // Held, so that no other state set takes its address while it is compared.
+        osg::ref_ptr<osg::StateSet> groupState;
+    };
+
     void updateEntity(RkDbEntity* entity, osg::Group* group);
     void updateLayer(const HvDbLayerTableRecord* layer, osg::Group* group);
 
@@ -122,4 +160,5 @@ private:
     int mNodeFlag = 0;
     HvDbCmColor mColor;
     int mAttributeChanged = 0;
+    DrawnLook mDrawn;
 };

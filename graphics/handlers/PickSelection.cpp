@@ -41,8 +41,17 @@ OsgNodeUserData* userDataOf(const osg::Node* node) {
     return node ? dynamic_cast<OsgNodeUserData*>(const_cast<osg::Referenced*>(node->getUserData())) : nullptr;
 }
 
-void paint(osg::Node* node, const HvDbCmColor& colour, osg::StateAttribute::GLModeValue value) {
-    setNodeMaterialColor(node, colour.red(), colour.green(), colour.blue(), value);
+// Whether painting a node first clears its subgraph of foreign materials.
+enum class Sweep {
+    kForeignMaterials,  // as every paint does
+    kNone,              // the subgraph was cleared since it last changed
+};
+
+void paint(osg::Node* node, const HvDbCmColor& colour, osg::StateAttribute::GLModeValue value, Sweep sweep) {
+    if (sweep == Sweep::kNone)
+        paintNodeMaterialColor(node, colour.red(), colour.green(), colour.blue(), value);
+    else
+        setNodeMaterialColor(node, colour.red(), colour.green(), colour.blue(), value);
 }
 
 }  // namespace
@@ -75,7 +84,9 @@ bool blendHighlightColor(HvDbCmColor& out, const HvDbCmColor& node, const HvDbCm
     return true;
 }
 
-bool restoreNodeColor(osg::Node* node) {
+namespace {
+
+bool restoreNodeColorAs(osg::Node* node, Sweep sweep) {
     RkDbEntity* entity = entityOfNode(node);
     if (!entity) return false;
     const HvDbCmColor colour = lookOfEntity(entity).colour;
@@ -88,11 +99,9 @@ bool restoreNodeColor(osg::Node* node) {
     HvRxIdSet* unselection = GetCurrentUnSelectionSet();
     if (!unselection) return false;
     unselection->emplace(entity->objectId(), entity->database());
-    paint(node, colour, osg::StateAttribute::ON);
+    paint(node, colour, osg::StateAttribute::ON, sweep);
     return true;
 }
-
-namespace {
 
 // How a node that already looks selected is painted again.
 enum class Reselect {
@@ -100,7 +109,7 @@ enum class Reselect {
     kFromOwnColour,  // the blend of the entity's own colour, OVERRIDE (a box)
 };
 
-bool highlightNodeAs(osg::Node* node, int red, int green, int blue, bool toggle, Reselect reselect) {
+bool highlightNodeAs(osg::Node* node, int red, int green, int blue, bool toggle, Reselect reselect, Sweep sweep) {
     if (!node) return false;
     const HvDbCmColor highlight(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
     HvDbCmColor current;
@@ -111,15 +120,15 @@ bool highlightNodeAs(osg::Node* node, int red, int green, int blue, bool toggle,
         if (look.locked) return false;
         const bool hasMaterial = getNodeMaterialColor(node, current);
         if (hasMaterial && current != look.colour) {
-            if (toggle) return restoreNodeColor(node);
+            if (toggle) return restoreNodeColorAs(node, sweep);
             HvDbCmColor blend;
             if (reselect == Reselect::kFromOwnColour) {
                 blendHighlightColor(blend, look.colour, highlight);
-                paint(node, blend, osg::StateAttribute::OVERRIDE);
+                paint(node, blend, osg::StateAttribute::OVERRIDE, sweep);
                 return true;
             }
             blendHighlightColor(blend, current, highlight);
-            paint(node, blend, osg::StateAttribute::ON);
+            paint(node, blend, osg::StateAttribute::ON, sweep);
             return true;
         }
         OsgNodeUserData* data = userDataOf(node);
@@ -134,16 +143,24 @@ bool highlightNodeAs(osg::Node* node, int red, int green, int blue, bool toggle,
     }
     HvDbCmColor blend;
     blendHighlightColor(blend, current, highlight);
-    paint(node, blend, osg::StateAttribute::OVERRIDE);
+    paint(node, blend, osg::StateAttribute::OVERRIDE, sweep);
     return true;
 }
 
 }  // namespace
 
+bool restoreNodeColor(osg::Node* node) { return restoreNodeColorAs(node, Sweep::kForeignMaterials); }
+
+bool restoreSweptNodeColor(osg::Node* node) { return restoreNodeColorAs(node, Sweep::kNone); }
+
 bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle) {
-    return highlightNodeAs(node, red, green, blue, toggle, Reselect::kBlendAgain);
+    return highlightNodeAs(node, red, green, blue, toggle, Reselect::kBlendAgain, Sweep::kForeignMaterials);
+}
+
+bool highlightSweptNode(osg::Node* node, int red, int green, int blue, bool toggle) {
+    return highlightNodeAs(node, red, green, blue, toggle, Reselect::kBlendAgain, Sweep::kNone);
 }
 
 bool highlightNodeInBox(osg::Node* node, int red, int green, int blue) {
-    return highlightNodeAs(node, red, green, blue, false, Reselect::kFromOwnColour);
+    return highlightNodeAs(node, red, green, blue, false, Reselect::kFromOwnColour, Sweep::kForeignMaterials);
 }

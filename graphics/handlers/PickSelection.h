@@ -36,6 +36,9 @@ VISTACORE_API bool blendHighlightColor(HvDbCmColor& out, const HvDbCmColor& node
 // selection set and joins the unselection set. False without an entity, and
 // (after the flag changed) without a selection or unselection set.
 VISTACORE_API bool restoreNodeColor(osg::Node* node);
+// The same without clearing the node's subgraph of foreign materials first:
+// for a node whose subgraph was cleared of them since it last changed.
+VISTACORE_API bool restoreSweptNodeColor(osg::Node* node);
 
 // Selects: paints the node with the blend of its colour and (red, green, blue)
 // at OVERRIDE, sets the entity's highlight flag, puts its id into the
@@ -45,6 +48,9 @@ VISTACORE_API bool restoreNodeColor(osg::Node* node);
 // an entity on a locked layer, and without the sets; a node without user
 // data is painted with the plain colour and answers true.
 VISTACORE_API bool highlightNode(osg::Node* node, int red, int green, int blue, bool toggle);
+// The same without clearing the node's subgraph of foreign materials first
+// (as restoreSweptNodeColor).
+VISTACORE_API bool highlightSweptNode(osg::Node* node, int red, int green, int blue, bool toggle);
 // As highlightNode without toggle, for a box selection: a node that is
 // already selected is painted again with the blend of the entity's own
 // colour (OVERRIDE), so it shows the highlight a click gives, however often

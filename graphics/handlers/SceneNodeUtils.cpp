@@ -39,6 +39,12 @@ void setNodeMaterialColor(osg::Node* node, int red, int green, int blue, osg::St
     node->setDataVariance(osg::Object::DYNAMIC);
     TextureVisitor foreignMaterials;
     node->accept(foreignMaterials);
+    paintNodeMaterialColor(node, red, green, blue, value);
+}
+
+void paintNodeMaterialColor(osg::Node* node, int red, int green, int blue, osg::StateAttribute::GLModeValue value) {
+    if (!node) return;
+    node->setDataVariance(osg::Object::DYNAMIC);
     osg::StateSet* stateSet = writableStateSet(*node);
     osg::ref_ptr<osg::Material> material = materialOf(node);
     if (!material) {

@@ -35,6 +35,10 @@ inline constexpr const char* kDrawingColoursMaterialName = "drawingColours";
 // on. Foreign materials at and below the node are removed first. Nothing for null.
 VISTACORE_API void setNodeMaterialColor(osg::Node* node, int red, int green, int blue,
                                         osg::StateAttribute::GLModeValue value);
+// The same without removing foreign materials: for a node whose subgraph was
+// cleared of them since it last changed, so that the removal would find none.
+VISTACORE_API void paintNodeMaterialColor(osg::Node* node, int red, int green, int blue,
+                                          osg::StateAttribute::GLModeValue value);
 // True when the node has a material; `colour` then holds its front diffuse
 // colour × 255, each channel truncated (it is left alone otherwise).
 VISTACORE_API bool getNodeMaterialColor(const osg::Node* node, HvDbCmColor& colour);

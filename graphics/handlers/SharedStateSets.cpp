@@ -68,18 +68,19 @@ private:
 
     // Attribute contents compare without their names, but a name means
     // something here (the graphics system's own material keeps it).
+    // (Compared in place: a node is offered for sharing at every change.)
     static bool sameNames(const osg::StateSet& lhs, const osg::StateSet& rhs) {
-        auto namesOf = [](const osg::StateSet::AttributeList& list) {
-            std::vector<std::string> names;
-            for (const auto& [type, entry] : list) names.push_back(entry.first->getName());
-            return names;
+        auto sameNamesIn = [](const osg::StateSet::AttributeList& a, const osg::StateSet::AttributeList& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+                return x.second.first->getName() == y.second.first->getName();
+            });
         };
-        if (namesOf(lhs.getAttributeList()) != namesOf(rhs.getAttributeList())) return false;
+        if (!sameNamesIn(lhs.getAttributeList(), rhs.getAttributeList())) return false;
         const auto& lhsUnits = lhs.getTextureAttributeList();
         const auto& rhsUnits = rhs.getTextureAttributeList();
         if (lhsUnits.size() != rhsUnits.size()) return false;
         for (size_t unit = 0; unit < lhsUnits.size(); ++unit) {
-            if (namesOf(lhsUnits[unit]) != namesOf(rhsUnits[unit])) return false;
+            if (!sameNamesIn(lhsUnits[unit], rhsUnits[unit])) return false;
         }
         return true;
     }

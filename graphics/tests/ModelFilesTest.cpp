@@ -14,6 +14,7 @@
 #include "graphics/gs_osg/SceneFileGate.h"
 #include "graphics/gs_osg/SceneFiles.h"
 #include "graphics/handlers/GeometryNumsVisitor.h"
+#include "graphics/handlers/SceneNodeUtils.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 #include "shapes/HvSp3ds.h"
@@ -324,6 +325,80 @@ TEST_F(ModelFilesTest, TheNodeOfADrawn3dsShapeNamesItsModelFile) {
     KtArray<RkGePoint> corners;
     ASSERT_TRUE(node->getTriangleCorners(corners));
     EXPECT_EQ(corners.length(), 36) << "the cube's six faces";
+}
+
+// The materials a drawn model brings of its own are taken off when its
+// entity's look is brought to its group, also when the entity is drawn anew
+// while nothing but its selection changes, and when it was drawn anew while
+// hidden and is shown, by the next change (here: selecting it).
+TEST_F(ModelFilesTest, TheMaterialsOfAModelDrawnAnewGoWhateverElseChanged) {
+    const fs::path model = copyFixture("test1.3ds");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    // Materials other than the graphics system's own, at and below the node.
+    struct ForeignMaterials : osg::NodeVisitor {
+        ForeignMaterials() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Node& node) override {
+            count += foreignIn(node.getStateSet());
+            if (osg::Geode* geode = node.asGeode())
+                for (unsigned int i = 0; i < geode->getNumDrawables(); ++i)
+                    count += foreignIn(geode->getDrawable(i)->getStateSet());
+            traverse(node);
+        }
+        static int foreignIn(const osg::StateSet* state) {
+            const osg::StateAttribute* material = state ? state->getAttribute(osg::StateAttribute::MATERIAL) : nullptr;
+            return material && material->getName() != kDefaultMaterialName &&
+                   material->getName() != kDrawingColoursMaterialName;
+        }
+        int count = 0;
+    };
+    auto foreignCount = [](osg::Node* node) {
+        ForeignMaterials counter;
+        if (node) node->accept(counter);
+        return counter.count;
+    };
+    ASSERT_GT(foreignCount(scenefiles::readModelFile(model).get()), 0) << "the model brings materials of its own";
+
+    // Closed after a change, as a command closes what it changed.
+    auto closeChanged = [this](RkDbEntity* entity, bool drawAnew) {
+        if (drawAnew) entity->ChangeAttribute(1);
+        entity->setOpenMode(KtDb::kForWrite);
+        entity->close();
+        mSession->handOver();
+    };
+    struct Case {
+        const char* what;
+        void (*before)(RkDbEntity* entity);  // before the entity is drawn anew
+        void (*after)(RkDbEntity* entity);   // after it was
+    };
+    const Case cases[] = {
+        {"selected", [](RkDbEntity* entity) { entity->highlight(); }, [](RkDbEntity*) {}},
+        {"hidden, then shown", [](RkDbEntity* entity) { entity->setVisibility(KtDb::kInvisible); },
+         [](RkDbEntity* entity) { entity->setVisibility(KtDb::kVisible); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* shape = new HvSp3ds();
+        shape->SetModelInfo(model.wstring().c_str());
+        addEntity(shape);
+        mSession->handOver();
+        ASSERT_NE(groupOf(shape), nullptr);
+        EXPECT_EQ(foreignCount(groupOf(shape)), 0);
+        // Selected and deselected: the highlight alone changes.
+        for (bool selected : {true, false}) {
+            if (selected) shape->highlight();
+            else shape->unhighlight();
+            closeChanged(shape, false);
+        }
+        c.before(shape);
+        closeChanged(shape, false);
+        closeChanged(shape, true);
+        c.after(shape);
+        closeChanged(shape, false);
+        shape->highlight();
+        closeChanged(shape, false);
+        EXPECT_EQ(foreignCount(groupOf(shape)), 0);
+        EXPECT_GT(geometryCount(groupOf(shape)), 0);
+    }
 }
 
 TEST_F(ModelFilesTest, WithoutAModelThereAreNoPictureFiles) {

@@ -12,6 +12,7 @@
 #include "geometry/RkGeVector.h"
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/handlers/PickSelection.h"
+#include "graphics/handlers/ScenePicks.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "platform/os/TextCodec.h"
 #include "shapes/HvSpBox.h"
@@ -195,6 +196,65 @@ TEST_F(SceneNodeTest, HighlightedEntitiesArePaintedWithTheBlend) {
     EXPECT_EQ(materialColour(groupOf(box)), kOwnColour);
     EXPECT_EQ(GetCurrentSelectionSet()->count(box->objectId()), 0u);
     EXPECT_EQ(GetCurrentUnSelectionSet()->count(box->objectId()), 1u);
+}
+
+// A selected entity whose look changes shows the change with the highlight,
+// and deselected it looks as an entity drawn with that look from the start:
+// it shares that entity's state set.
+TEST_F(SceneNodeTest, WhileSelectedEveryChangeOfTheLookShowsAndDeselectingGivesTheOwnLookBack) {
+    const HvDbCmColor otherColour(1, 2, 3);
+    const HvDbCmColor wink(kWinkRed, kWinkGreen, kWinkBlue);
+    struct Case {
+        const char* what;
+        void (*change)(RkDbEntity* entity);
+        HvDbCmColor colour;
+        int transparency;
+    };
+    const Case cases[] = {
+        {"nothing else", [](RkDbEntity*) {}, kOwnColour, kOwnTransparency},
+        {"another colour", [](RkDbEntity* entity) { entity->setColor(HvDbCmColor(1, 2, 3)); }, otherColour,
+         kOwnTransparency},
+        {"clearer", [](RkDbEntity* entity) { entity->setTransparency(kOwnTransparency + 30); }, kOwnColour,
+         kOwnTransparency + 30},
+        {"picked meanwhile",
+         [](RkDbEntity* entity) { highlightNode(groupOf(entity), kPickRed, kPickGreen, kPickBlue, false); },
+         kOwnColour, kOwnTransparency},
+        {"blinked meanwhile", [](RkDbEntity* entity) { nodeOf(entity)->blink(); }, kOwnColour, kOwnTransparency},
+        {"hidden and shown again",
+         [](RkDbEntity* entity) {
+             entity->setVisibility(KtDb::kInvisible);
+             nodeOf(entity)->updateOsgNode();
+             entity->setVisibility(KtDb::kVisible);
+         },
+         kOwnColour, kOwnTransparency},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Selected, deselected and selected again before the change: the
+        // highlight alone changes those times.
+        RkDbEntity* box = handedOverBox();
+        for (bool selected : {true, false, true}) {
+            if (selected) box->highlight();
+            else box->unhighlight();
+            nodeOf(box)->updateOsgNode();
+        }
+        c.change(box);
+        nodeOf(box)->updateOsgNode();
+        HvDbCmColor blend;
+        blendHighlightColor(blend, c.colour, wink);
+        EXPECT_EQ(materialColour(groupOf(box)), blend);
+        EXPECT_FLOAT_EQ(blendOf(groupOf(box))->getConstantColor().a(), 1.0f - c.transparency / 100.0f);
+        EXPECT_EQ(GetCurrentSelectionSet()->count(box->objectId()), 1u);
+
+        box->unhighlight();
+        nodeOf(box)->updateOsgNode();
+        EXPECT_EQ(materialColour(groupOf(box)), c.colour);
+        EXPECT_EQ(GetCurrentSelectionSet()->count(box->objectId()), 0u);
+        RkDbEntity* alike = handedOverBox(0, uint16_t(c.transparency));
+        alike->setColor(c.colour);
+        nodeOf(alike)->updateOsgNode();
+        EXPECT_EQ(groupOf(box)->getStateSet(), groupOf(alike)->getStateSet());
+    }
 }
 
 TEST_F(SceneNodeTest, EntitiesOfOneLookShareAStateSetAndEachChangesAlone) {

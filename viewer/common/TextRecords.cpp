@@ -10,6 +10,8 @@
 #include "database/RkDbObject.h"
 #include "database/resbuf.h"
 
+#include <algorithm>
+
 namespace {
 
 HvDbDatabase* workingDatabaseOrNull() {
@@ -138,4 +140,15 @@ bool GetEntityXDataText(const DbObjectId& id, const std::wstring& application, s
     bool found = ReadXDataText(object, application, text);
     object->close();
     return found;
+}
+
+bool GetEntityXDataTexts(const DbObjectId& id, std::span<const std::wstring> applications,
+                         std::span<std::wstring> texts) {
+    for (std::wstring& text : texts) text.clear();
+    RkDbObject* object = nullptr;
+    if (id.isPtNULL() || hvdbOpenRkDbObject(object, id, KtDb::kForRead, false) != Vand::eOk || !object) return false;
+    const size_t count = std::min(applications.size(), texts.size());
+    for (size_t i = 0; i < count; ++i) ReadXDataText(object, applications[i], texts[i]);
+    object->close();
+    return true;
 }

@@ -7,6 +7,7 @@
 // extended data under an application name ("ID", "名称", ...). Every object
 // opened here is closed again before the function returns.
 
+#include <span>
 #include <string>
 
 class DbObjectId;
@@ -45,3 +46,10 @@ bool ReadXDataText(const RkDbObject* object, const std::wstring& application, st
 // Empties `text`, opens the object for read and reads as ReadXDataText; false
 // when the object does not open or has no values of that application.
 bool GetEntityXDataText(const DbObjectId& id, const std::wstring& application, std::wstring& text);
+
+// GetEntityXDataText for several applications of one object, opened once:
+// texts[i] takes the text of applications[i] (read in that order; the two
+// spans are of one length), each emptied first. False when the object does
+// not open.
+bool GetEntityXDataTexts(const DbObjectId& id, std::span<const std::wstring> applications,
+                         std::span<std::wstring> texts);

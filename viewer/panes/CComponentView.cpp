@@ -47,10 +47,15 @@ private:
     CComponentViewList& m_list;
 };
 
-std::wstring componentText(const DbObjectId& id, std::wstring_view application) {
-    std::wstring text;
-    GetEntityXDataText(id, std::wstring(application), text);
-    return text;
+// The applications of the list's text columns 1 to 3: "编号", "名称", "类型编码".
+const std::wstring kColumnApplications[3] = {std::wstring(kXDataNumber), std::wstring(kXDataName),
+                                             std::wstring(kXDataEntTypeCode)};
+
+// Columns 1 to 3 of an entity's row, read with one open of the entity.
+void setComponentTexts(QTreeWidgetItem& item, const DbObjectId& id) {
+    std::wstring texts[3];
+    GetEntityXDataTexts(id, kColumnApplications, texts);
+    for (int column = 1; column <= 3; ++column) item.setText(column, QString::fromStdWString(texts[column - 1]));
 }
 
 }  // namespace
@@ -167,10 +172,7 @@ int64_t CComponentView::NotifyEntitySet(const void* payload, uint32_t flags, uin
 
 void CComponentView::SetRowTexts(int row) {
     QTreeWidgetItem* item = m_pList->topLevelItem(row);
-    const DbObjectId id = m_pList->RowEntity(row);
-    item->setText(1, QString::fromStdWString(componentText(id, kXDataNumber)));
-    item->setText(2, QString::fromStdWString(componentText(id, kXDataName)));
-    item->setText(3, QString::fromStdWString(componentText(id, kXDataEntTypeCode)));
+    setComponentTexts(*item, m_pList->RowEntity(row));
 }
 
 void CComponentView::FillList(const HvDbObjectIdArray& ids) {
@@ -188,9 +190,7 @@ void CComponentView::FillList(const HvDbObjectIdArray& ids) {
         auto* item = new QTreeWidgetItem();
         item->setText(0, QString::number(i + 1));
         item->setData(0, kComponentIdIndexRole, i);
-        item->setText(1, QString::fromStdWString(componentText(m_ids[i], kXDataNumber)));
-        item->setText(2, QString::fromStdWString(componentText(m_ids[i], kXDataName)));
-        item->setText(3, QString::fromStdWString(componentText(m_ids[i], kXDataEntTypeCode)));
+        setComponentTexts(*item, m_ids[i]);
         rows.append(item);
     }
     m_pList->addTopLevelItems(rows);

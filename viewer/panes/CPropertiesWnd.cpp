@@ -172,10 +172,11 @@ void CPropertiesWnd::SetSelection(const HvDbObjectIdArray& ids) {
     }
     std::vector<std::pair<QString, QVariant>> entries;
     entries.reserve(size_t(m_ids.length()));
+    const std::wstring nameApplication(kXDataName);
     for (int32_t i = 0; i < m_ids.length(); ++i) {
         std::wstring name;
         if (RkDbEntity* entity = openPropertiesEntity(m_ids[i], KtDb::kForRead)) {
-            name = entityXData(entity, kXDataName);
+            ReadXDataText(entity, nameApplication, name);
             entity->close();
         }
         entries.emplace_back(QString::fromStdWString(name), QVariant(i));

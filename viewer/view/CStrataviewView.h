@@ -204,6 +204,9 @@ private:
     // The update handlers of the section, roaming and frame-line buttons.
     bool OnUpdateSceneCommand(int id, CommandUi& ui) const;
     bool OnUpdateRoamCommand(int id, CommandUi& ui) const;
+    // The current selection for an update handler: the one UpdateRibbonStates
+    // read for its round of handlers, else read now into `own`.
+    const HvDbObjectIdArray& SelectionForUpdate(HvDbObjectIdArray& own) const;
     // The ribbon category of the roaming context (33008), or null.
     platform::ui::RibbonCategory* RoamCategory() const;
     // Sets the playing flag and walks along the camera-path file.
@@ -231,6 +234,9 @@ private:
     int32_t m_animationRecording = 0;
     int32_t m_animationReplay = 0;
     int32_t m_frameLinesShown = 0;
+    // The selection that UpdateRibbonStates read once for all its handlers,
+    // while they run; null otherwise.
+    const HvDbObjectIdArray* m_updateSelection = nullptr;
     int32_t m_sectionActive = 0;
     int32_t m_roamRecording = 0;
     int32_t m_roamPlaying = 0;

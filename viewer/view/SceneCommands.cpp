@@ -126,9 +126,8 @@ bool CStrataviewView::OnUpdateSceneCommand(int id, CommandUi& ui) const {
         return true;
     case 33163:
     case 32997: {
-        HvDbObjectIdArray selection;
-        hvedSSGet(selection);
-        ui.enabled = !selection.isEmpty();
+        HvDbObjectIdArray own;
+        ui.enabled = !SelectionForUpdate(own).isEmpty();
         return true;
     }
     default:

@@ -238,8 +238,22 @@ void CStrataviewView::OnTypeCode() {
     RelayEntities(selection, ES_PROPERTIES, 0);
 }
 
+const HvDbObjectIdArray& CStrataviewView::SelectionForUpdate(HvDbObjectIdArray& own) const {
+    if (m_updateSelection) return *m_updateSelection;
+    hvedSSGet(own);
+    return own;
+}
+
 void CStrataviewView::UpdateRibbonStates() {
     if (!m_ribbonBar) return;
+    // The handlers only read: the selection, read once, serves them all.
+    HvDbObjectIdArray selection;
+    hvedSSGet(selection);
+    m_updateSelection = &selection;
+    struct Forget {
+        const HvDbObjectIdArray*& held;
+        ~Forget() { held = nullptr; }
+    } forget{m_updateSelection};
     for (std::span<const int> ids : {std::span<const int>(kUpdatedCommands), SceneUpdatedCommands()}) {
         for (int id : ids) {
             CommandUi ui;
@@ -257,8 +271,8 @@ void CStrataviewView::UpdateRibbonStates() {
 bool CStrataviewView::OnUpdateCommand(int id, CommandUi& ui) const {
     switch (id) {
     case 32794: {
-        HvDbObjectIdArray selection;
-        hvedSSGet(selection);
+        HvDbObjectIdArray own;
+        const HvDbObjectIdArray& selection = SelectionForUpdate(own);
         ui = CommandUi{};
         ui.enabled = !selection.isEmpty();
         if (!ui.enabled) return true;
@@ -268,8 +282,8 @@ bool CStrataviewView::OnUpdateCommand(int id, CommandUi& ui) const {
         return true;
     }
     case 32962: {
-        HvDbObjectIdArray selection, all;
-        hvedSSGet(selection);
+        HvDbObjectIdArray own, all;
+        const HvDbObjectIdArray& selection = SelectionForUpdate(own);
         hvedDbGet(all);
         ui = CommandUi{};
         ui.enabled = !selection.isEmpty() && selection.length() != all.length();
@@ -281,9 +295,8 @@ bool CStrataviewView::OnUpdateCommand(int id, CommandUi& ui) const {
         return true;
     case 32853:
     case 32976: {
-        HvDbObjectIdArray selection;
-        hvedSSGet(selection);
-        ui.enabled = !selection.isEmpty();
+        HvDbObjectIdArray own;
+        ui.enabled = !SelectionForUpdate(own).isEmpty();
         return true;
     }
     default:

@@ -17,6 +17,12 @@
 // highlighting, the class tree, the component list, the properties pane)
 // beside highlighting the entities and reading the selection back through
 // the database alone: "command_over_database".
+// BM_SelectAllClickEscape: on the same model seen from above, "全部选择",
+// then a click in the single-pick mode on the box in the middle of the grid
+// (the others are deselected, it is selected) and then Escape, as the user
+// gives them to the shown window; each timed from the input until the view
+// has drawn the result and the component list shows it: "select_all_seconds",
+// "click_seconds", "escape_seconds" (each run's mean).
 // Needs an X server, as the program does.
 #include "viewer/samples/SampleProject.h"
 #include "viewer/shell/CStrataviewApp.h"
@@ -31,23 +37,35 @@
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CPropertiesWnd.h"
 
+#include "viewer/panes/CComponentView.h"
+
 #include "database/DbHostApplicationServices.h"
 #include "database/HvApInterface.h"
 #include "database/HvDbDatabase.h"
 #include "database/HvRxClient.h"
 #include "database/HvRxDocClient.h"
+#include "database/RkDbEntity.h"
+#include "database/RkDbExtents.h"
+#include "database/HvGsInterface.h"
+#include "graphics/gs_osg/RkGsOsgView.h"
+#include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "graphics/handlers/ScenePicks.h"
 #include "runtime/HvEdCommandLine.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/UiApplication.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <filesystem>
 #include <map>
@@ -317,11 +335,120 @@ void BM_SelectAllCommand(benchmark::State& state) {
     state.counters["then_drawn_seconds"] = drawn / runs;
 }
 
+// Lets the view draw until no frame is owed and the component list holds
+// `rows` rows (at most 60 s); false when that did not come.
+bool waitUntilListed(CComponentView& list, int rows) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        HvRxDocClient* client = hvCurrentDocClient();
+        if (list.List().topLevelItemCount() == rows && (!client || !client->redrawPending())) return true;
+    }
+    return false;
+}
+
+// Where the world point shows in the view widget (Qt's pixels, y down).
+QPoint widgetPointOf(CStrataviewView& view, const osg::Vec3d& world) {
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    if (!graphics || !graphics->kernel()) return {-1, -1};
+    osg::Vec3d window;
+    {
+        HvSceneChangeScope drawingHeld;
+        window = worldToWindow(*graphics->kernel()->getCamera(), world);
+    }
+    const double scale = view.devicePixelRatioF();
+    return QPointF(window.x() / scale, view.height() - window.y() / scale).toPoint();
+}
+
+void BM_SelectAllClickEscape(benchmark::State& state) {
+    constexpr int kClasses = 330;
+    constexpr int kSelectAll = 32782;
+    constexpr int kLookFromTop = 32803;
+    constexpr int kSinglePickMode = 40021;
+    ViewerOnBoxGrid viewer(state, kClasses);
+    if (!viewer.ready()) return;
+    if (!viewer.showWindow()) {
+        state.SkipWithError("the main window was not shown");
+        return;
+    }
+    if (!viewer.openModel()) return;
+    CMainFrame* frame = viewer.app.mainFrame();
+    CStrataviewView* view = frame ? frame->activeView() : nullptr;
+    CComponentView* list = frame && frame->dockingPanes() ? frame->dockingPanes()->ComponentPane() : nullptr;
+    if (!view || !list) {
+        state.SkipWithError("no view or no component list");
+        return;
+    }
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    view->OnCommand(kLookFromTop);
+    view->OnCommand(kSinglePickMode);
+    waitUntilDrawn();
+    // The box in the middle of the grid, clicked at the middle of its top.
+    const DbObjectId middle = ids[ids.length() / 2 + int32_t(std::sqrt(double(ids.length()))) / 2];
+    RkDbExtents extents;
+    {
+        RkDbObject* object = nullptr;
+        hvdbOpenRkDbEntity(object, middle, KtDb::kForRead, false);
+        RkDbEntity* entity = RkDbEntity::cast(object);
+        if (!entity || !entity->bounds(extents)) {
+            if (object) object->close();
+            state.SkipWithError("the middle box has no extents");
+            return;
+        }
+        entity->close();
+    }
+    const RkGePoint low = extents.minPoint(), high = extents.maxPoint();
+    const QPoint at = widgetPointOf(*view, osg::Vec3d((low.x + high.x) / 2, (low.y + high.y) / 2, high.z));
+    auto send = [&](QEvent&& event) { QApplication::sendEvent(view, &event); };
+    double selectAll = 0, click = 0, escape = 0;
+    for (auto _ : state) {
+        if (!waitUntilDrawn()) {
+            state.SkipWithError("the view did not finish drawing");
+            return;
+        }
+        bool listed = true;
+        selectAll += secondsOf([&] {
+            view->OnCommand(kSelectAll);
+            listed = waitUntilListed(*list, ids.length());
+        });
+        click += secondsOf([&] {
+            const QPointF local(at), global(view->mapToGlobal(at));
+            send(QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {}));
+            send(QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, {}));
+            listed = listed && waitUntilListed(*list, 1);
+        });
+        HvDbObjectIdArray picked;
+        hvedSSGet(picked);
+        if (!listed || picked.length() != 1 || picked[0] != middle) {
+            state.SkipWithError("the click did not leave the middle box alone selected");
+            return;
+        }
+        view->setFocus();
+        escape += secondsOf([&] {
+            send(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            send(QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+            listed = waitUntilListed(*list, 0);
+        });
+        HvDbObjectIdArray left;
+        hvedSSGet(left);
+        if (!listed || !left.isEmpty()) {
+            state.SkipWithError("Escape did not clear the selection");
+            return;
+        }
+    }
+    const double runs = double(state.iterations());
+    state.counters["select_all_seconds"] = selectAll / runs;
+    state.counters["click_seconds"] = click / runs;
+    state.counters["escape_seconds"] = escape / runs;
+}
+
 BENCHMARK(BM_OpenRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllProperties)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllClasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectAllClickEscape)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

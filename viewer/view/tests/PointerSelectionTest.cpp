@@ -14,10 +14,14 @@
 #include "viewer/shell/DockingPanes.h"
 #include "viewer/view/CStrataviewView.h"
 
+#include "database/HvDbCmColor.h"
 #include "database/RkDbEntity.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
+#include "graphics/handlers/PickSelection.h"
+#include "graphics/handlers/SceneNodeUtils.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/PropertyGrid.h"
@@ -255,6 +259,86 @@ TEST_F(PointerSelection, ThePanesShowTheSelectionAClickAndEachSelectionCommandLe
     typeKey(Qt::Key_Escape);
     SCOPED_TRACE("Escape");
     expectPanesShow({}, {});
+}
+
+// 全部选择 shows every entity in the highlight blend of its own colour, also
+// one whose colour changes while it is selected; 取消选定 gives each its own
+// look back: the view draws the same picture as before, each entity's group
+// holds a state set of the content it had.
+TEST_F(PointerSelection, DeselectingAfterSelectingAllGivesEveryEntityItsOwnLookBack) {
+    constexpr int kSelectAll = 32782, kClearAll = 32783;
+    const HvDbCmColor wink(kWinkRed, kWinkGreen, kWinkBlue);
+    HvDbObjectIdArray all;
+    hvedDbGet(all);
+    ASSERT_GT(all.length(), 5);
+    auto groupOf = [](const DbObjectId& id) -> osg::Group* {
+        auto* node = dynamic_cast<RkGsOsgNode*>(id.object() ? id.object()->gsNode() : nullptr);
+        return node ? node->getOsgGroup() : nullptr;
+    };
+    // The colour each entity shows unselected (its own, or its layer's).
+    auto shownColour = [&](const DbObjectId& id) {
+        HvDbCmColor colour;
+        osg::Group* group = groupOf(id);
+        EXPECT_TRUE(group && getNodeMaterialColor(group, colour));
+        return colour;
+    };
+    auto sameContent = [](const osg::StateSet* a, const osg::StateSet* b) {
+        return a && b && a->compare(*b, true) == 0 && a->getBinNumber() == b->getBinNumber() &&
+               a->getBinName() == b->getBinName() && a->getRenderingHint() == b->getRenderingHint();
+    };
+    auto recolour = [](const DbObjectId& id, const HvDbCmColor& colour) {
+        RkDbObject* object = nullptr;
+        hvdbOpenRkDbEntity(object, id, KtDb::kForWrite, false);
+        RkDbEntity* entity = RkDbEntity::cast(object);
+        ASSERT_NE(entity, nullptr);
+        entity->setColor(colour);
+        entity->close();
+        // As a command that changed an entity ends: the scene takes the change.
+        hvedCommand(L"redrawall");
+    };
+    lookFrom(kLookFromSouthWest);
+    const DbObjectId recoloured = entityNamed(L"钻孔ZK1");
+    ASSERT_FALSE(recoloured.isNull());
+    const HvDbCmColor ownColour = shownColour(recoloured);
+    const HvDbCmColor otherColour(ownColour.red() ^ 0x80, ownColour.green(), ownColour.blue() ^ 0x40);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QImage before = steadyPicture();
+        std::vector<HvDbCmColor> colours;
+        std::vector<osg::ref_ptr<osg::StateSet>> states;
+        for (int32_t i = 0; i < all.length(); ++i) {
+            colours.push_back(shownColour(all[i]));
+            states.emplace_back(groupOf(all[i]) ? groupOf(all[i])->getStateSet() : nullptr);
+        }
+
+        run(kSelectAll);
+        ASSERT_EQ(selectedNames(), allNames());
+        for (int32_t i = 0; i < all.length(); ++i) {
+            HvDbCmColor blend;
+            blendHighlightColor(blend, colours[size_t(i)], wink);
+            EXPECT_EQ(shownColour(all[i]), blend) << i;
+        }
+        EXPECT_GT(differingPixels(before, steadyPicture()), 100) << "the selection shows";
+
+        // A colour changed while selected shows in the highlight, and stays
+        // when deselected; changed back, the entity looks as before.
+        recolour(recoloured, otherColour);
+        HvDbCmColor blend;
+        blendHighlightColor(blend, otherColour, wink);
+        EXPECT_EQ(shownColour(recoloured), blend);
+        run(kClearAll);
+        ASSERT_TRUE(selectedNames().empty());
+        EXPECT_EQ(shownColour(recoloured), otherColour);
+        recolour(recoloured, ownColour);
+
+        EXPECT_EQ(differingPixels(before, steadyPicture()), 0);
+        for (int32_t i = 0; i < all.length(); ++i) {
+            EXPECT_EQ(shownColour(all[i]), colours[size_t(i)]) << i;
+            osg::Group* group = groupOf(all[i]);
+            EXPECT_TRUE(group && sameContent(group->getStateSet(), states[size_t(i)].get())) << i;
+        }
+    }
 }
 
 // "删除" erases what the component list shows: after 反向选择 that is the
