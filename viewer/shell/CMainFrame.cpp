@@ -504,7 +504,10 @@ int64_t CMainFrame::RelayEntitySet(const EntitySetMessage& message, const CField
         receivers.propertiesWnd = m_panes->propertiesWnd();
     }
     const int64_t result = FanOutEntitySet(receivers, message, sender);
-    // The component list's set may have changed, which enables deleting it.
+    // The view may have taken the set as its selection (a class or a row
+    // chosen in a pane), and the component list's set may have changed: the
+    // buttons that follow either show it, as after a pick in the view.
+    if (m_view) m_view->UpdateRibbonStates();
     UpdateCommandStates();
     return result;
 }
@@ -651,6 +654,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         if (!url.isLocalFile()) continue;
         event->acceptProposedAction();
         if (document) document->OpenDocumentFile(url.toLocalFile().toStdWString());
+        // The buttons show the opened model's selection, as after the open command.
+        if (m_view) m_view->UpdateRibbonStates();
+        UpdateCommandStates();
         return;
     }
 }

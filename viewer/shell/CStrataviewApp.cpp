@@ -185,6 +185,10 @@ bool CStrataviewApp::InitInstance(const std::vector<std::wstring>& arguments) {
     // the same, so that saving writes to it instead of asking for a name.
     if (!m_strCommandLineFile.empty() && m_pDocument->OnOpenDocument(m_strCommandLineFile))
         m_pDocument->SetPathName(m_strCommandLineFile, false);
+    // The ribbon's buttons start as their update handlers say for the model
+    // now shown: those that need a selection start greyed without one.
+    if (CStrataviewView* shown = view()) shown->UpdateRibbonStates();
+    m_pMainFrame->UpdateCommandStates();
     return true;
 }
 

@@ -2554,6 +2554,56 @@ TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) 
     EXPECT_EQ(rightClick().items.size(), 2u);
 }
 
+// The buttons that act on the selection (贴图, 类型编码, 隐藏 and the frame
+// lines' 重算框线 and 删除框线, in every category that carries them) are
+// greyed while nothing is selected and usable once something is: from
+// start-up on, and when the selection is made in the class tree or the
+// component list rather than in the view.
+TEST_F(ShellWindowTest, SelectionButtonsFollowTheSelectionFromStartUpAndFromThePanes) {
+    startOnSampleCopy();
+    ASSERT_EQ(selectionSize(), 0);
+    const int selectionCommands[] = {32853, 32976, 32794, 33163, 32997};
+    // Every ribbon button of these commands, as the user finds it on screen.
+    auto buttonStates = [this, &selectionCommands](bool wanted) {
+        platform::ui::processPendingEvents();
+        std::vector<std::string> wrong;
+        int buttons = 0;
+        for (int id : selectionCommands) {
+            for (platform::ui::RibbonElement* element : ribbon().findElementsById(id)) {
+                if (!element->widget) continue;
+                ++buttons;
+                if (element->widget->isEnabled() != wanted)
+                    wrong.push_back(std::to_string(id) + " in " + platform::wideToUtf8(element->category->title()));
+            }
+        }
+        // 贴图 in two categories, the others in one each (常用 has 隐藏 in a menu).
+        EXPECT_EQ(buttons, 6);
+        return wrong;
+    };
+    const std::vector<std::string> none;
+    EXPECT_EQ(buttonStates(false), none) << "after start-up with nothing selected";
+
+    // A class chosen in the tree selects its entities in the view.
+    ASSERT_NE(clickClass(L"钻孔"), nullptr);
+    ASSERT_GT(selectionSize(), 0);
+    EXPECT_EQ(buttonStates(true), none) << "after a class was chosen in the tree";
+
+    // A row of the component list chosen alone leaves its one entity
+    // selected; a click in the class tree beside every class, nothing.
+    CComponentViewList& list = panes().ComponentPane()->List();
+    ASSERT_GT(list.topLevelItemCount(), 1);
+    const QPoint row = list.visualItemRect(list.topLevelItem(0)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_EQ(selectionSize(), 1);
+    EXPECT_EQ(buttonStates(true), none) << "after a row of the component list was chosen";
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    const QPoint below(8, tree.viewport()->height() - 5);
+    ASSERT_EQ(tree.itemAt(below), nullptr);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, below);
+    ASSERT_EQ(selectionSize(), 0);
+    EXPECT_EQ(buttonStates(false), none) << "after a click in the class tree beside every class";
+}
+
 TEST_F(ShellWindowTest, TheComponentPanesHideHidesTheClickedEntityOnScreen) {
     startWindow();
     const DbObjectId box = redBoxInView();
