@@ -184,6 +184,9 @@ TEST_F(RoamingCommands, UpdateHandlersKeepRecordingAndPlayingApart) {
         bool enabled;
         bool checked;
     };
+    // Before anything plays, the pause button reads as its update handler
+    // has it from start-up on.
+    EXPECT_EQ(button(33171)->text, L"暂停");
     // Recording: the play buttons are disabled, record start ticked.
     run(33168);
     for (const Expect& e : {Expect{33168, true, true}, Expect{33169, true, false}, Expect{33170, false, false},
@@ -191,7 +194,7 @@ TEST_F(RoamingCommands, UpdateHandlersKeepRecordingAndPlayingApart) {
         EXPECT_EQ(button(e.id)->enabled, e.enabled) << e.id;
         EXPECT_EQ(button(e.id)->checked, e.checked) << e.id;
     }
-    EXPECT_EQ(button(33171)->text, L"暂停|继续") << "no text while recording";
+    EXPECT_EQ(button(33171)->text, L"暂停") << "the handler gives no text while recording: the text stays";
     run(33169);
     // Playing: the record buttons are disabled, play ticked.
     run(33172);
