@@ -482,6 +482,9 @@ void CMainFrame::SelectFoundEntity(const HvDbObjectIdArray& ids) {
         properties->NotifyEntitySet(&ids, ES_PROPERTIES, 1, nullptr);
     if (CFieldscopeBaseCtrl* components = m_panes->componentView())
         components->NotifyEntitySet(&ids, ES_SELECT, 1, nullptr);
+    // The found entity is the selection now: the buttons show it.
+    if (m_view) m_view->UpdateRibbonStates();
+    UpdateCommandStates();
 }
 
 void CMainFrame::AddCopiedEntity(const DbObjectId& copy, const DbObjectId& source) {

@@ -2557,9 +2557,9 @@ TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) 
 // The buttons that act on the selection (贴图, 类型编码, 隐藏 and the frame
 // lines' 重算框线 and 删除框线, in every category that carries them) are
 // greyed while nothing is selected and usable once something is: from
-// start-up on, and when the selection is made in the class tree or the
-// component list rather than in the view.
-TEST_F(ShellWindowTest, SelectionButtonsFollowTheSelectionFromStartUpAndFromThePanes) {
+// start-up on, and when the selection is made in the class tree, the
+// component list or the find dialog rather than in the view.
+TEST_F(ShellWindowTest, SelectionButtonsFollowTheSelectionFromStartUpThePanesAndTheFindDialog) {
     startOnSampleCopy();
     ASSERT_EQ(selectionSize(), 0);
     const int selectionCommands[] = {32853, 32976, 32794, 33163, 32997};
@@ -2602,6 +2602,21 @@ TEST_F(ShellWindowTest, SelectionButtonsFollowTheSelectionFromStartUpAndFromTheP
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, below);
     ASSERT_EQ(selectionSize(), 0);
     EXPECT_EQ(buttonStates(false), none) << "after a click in the class tree beside every class";
+
+    // An entity found by its name in the find dialog.
+    frame().OnCommand(32789);
+    CEntityFindDialog* dialog = frame().findDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(dialog->item(CEntityFindDialog::kFindText));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("素填土"));
+    QApplication::sendEvent(field, &typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(selectionSize(), 1);
+    EXPECT_EQ(buttonStates(true), none) << "after an entity was found by its name";
+    frame().OnFindDialogClosed();
 }
 
 TEST_F(ShellWindowTest, TheComponentPanesHideHidesTheClickedEntityOnScreen) {
