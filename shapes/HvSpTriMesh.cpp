@@ -16,6 +16,7 @@
 #include "geometry/RkGeMatrix.h"
 #include "shapes/ShapeFiling.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -403,13 +404,26 @@ Vand::ErrorStatus HvSpTriMesh::transformBy(const RkGeMatrix& matrix) {
     return Vand::eOk;
 }
 
+namespace {
+
+// The texture scale as the int of the drawing slot, cut toward zero; a scale
+// that is no number or lies beyond the range (a damaged record's) gives
+// INT32_MIN, the int the Windows conversion gives it (converting it is
+// undefined in C++).
+int textureScaleSlot(double scale) {
+    if (!(scale > -2147483649.0 && scale < 2147483648.0)) return INT32_MIN;
+    return static_cast<int>(scale);
+}
+
+}  // namespace
+
 int HvSpTriMesh::subWorldDraw(RkGiWorldDraw* draw) {
     RkGiWorldGeometry* geometry = draw->worldGeometry();
     if (!mConstraints.isEmpty()) return geometry->triangulatedMeshWithBoundary(mPoints, mConstraints, mLineMode);
     if (mPoints.isEmpty()) return 0;
     if (!mFaces.isEmpty()) {
         // The graphics system takes no texture scale from the mesh; the slot carries it as an int.
-        geometry->indexedMesh(mPoints, mNormals, mFaces, static_cast<int>(mTextureScale), mLineMode);
+        geometry->indexedMesh(mPoints, mNormals, mFaces, textureScaleSlot(mTextureScale), mLineMode);
     } else if (mPairs.isEmpty()) {
         geometry->triangulatedMesh(mPoints, mLineMode);
     }

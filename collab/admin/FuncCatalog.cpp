@@ -13,6 +13,11 @@ constexpr std::string_view kCatalogTag = "RkFuncReg11";
 constexpr std::size_t kCatalogHeaderBytes = 16;
 // A catalogue holds a few hundred functions; a larger file is not one.
 constexpr std::size_t kMaxCatalogBytes = 64u << 20;
+// At most 32 subsystems of 32 functions each have a bit of a rights mask; a
+// count far beyond that is damage. Each record takes some 2.5 KB in memory
+// (its 32 sub-function slots) against 32 bytes in the file, so a catalogue
+// near the file cap held millions of empty records in gigabytes.
+constexpr int32_t kMaxCatalogRecords = 8192;
 // The smallest sub-function entry: its number and two empty texts.
 constexpr std::size_t kMinSubEntryBytes = 12;
 
@@ -69,7 +74,7 @@ int FuncCatalog::Load(const std::filesystem::path& path) {
         return 0;
     BinaryFieldReader reader(*bytes, kCatalogHeaderBytes, false);
     int32_t count = 0;
-    bool complete = reader.ReadInt32(count);
+    bool complete = reader.ReadInt32(count) && count <= kMaxCatalogRecords;
     for (int32_t i = 0; complete && i < count; ++i) {
         FuncRegRecord record;
         complete = ReadFuncRecord(reader, record);

@@ -41,8 +41,9 @@ struct FuncRegRecord {
 class FuncCatalog {
 public:
     // Replaces the list with the file's records: 1 when the file was read
-    // whole; 0 with an empty list when it cannot be read, its tag is wrong, or
-    // it ends before its counts and lengths are satisfied.
+    // whole; 0 with an empty list when it cannot be read, its tag is wrong, it
+    // counts more than 8192 records, or it ends before its counts and lengths
+    // are satisfied.
     int Load(const std::filesystem::path& path);
 
     // The first record of the subsystem with that function number, or null.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,30 @@ TEST(TriMeshTest, DrawChoice) {
     constrained.mGeometry.mResult = 0;
     EXPECT_EQ(scattered.subWorldDraw(&constrained), 0) << "answers the triangulation's own result";
     EXPECT_EQ(constrained.calls(), (Calls{"triangulatedMeshWithBoundary(0,0,0 1,0,0 0,1,0 | 5,5,0 0)"}));
+}
+
+// The drawing slot takes the texture scale as an int: cut toward zero, and
+// INT32_MIN (what Windows gives) for a scale that is no number or beyond the
+// range, as a damaged record holds.
+TEST(TriMeshTest, TheTextureScaleReachesTheDrawingAsAnIntAlsoWhenItIsNoNumber) {
+    const struct {
+        double scale;
+        const char* spare;
+    } cases[] = {
+        {2.7, "2"}, {-2.7, "-2"}, {2147483647.0, "2147483647"}, {-2147483648.9, "-2147483648"},
+        {2147483648.0, "-2147483648"}, {1e300, "-2147483648"}, {-1e300, "-2147483648"},
+        {std::numeric_limits<double>::quiet_NaN(), "-2147483648"}, {std::numeric_limits<double>::infinity(), "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        HvSpTriMesh mesh;
+        mesh.PointArray(valuePoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+        mesh.FaceIndexArray(ints({0, 1, 2}));
+        mesh.TextureScale(c.scale);
+        ArgumentRecordingDraw draw;
+        EXPECT_EQ(mesh.subWorldDraw(&draw), 1);
+        EXPECT_EQ(draw.calls(), (Calls{std::string("indexedMesh(0,0,0 1,0,0 0,1,0 |  | 0,1,2 ") + c.spare + ",0)"}))
+            << c.scale;
+    }
 }
 
 TEST(TriMeshTest, ExchangeMeshKeepsOnlyTrianglesOfThreeDifferentHeldPoints) {

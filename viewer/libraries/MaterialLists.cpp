@@ -51,6 +51,9 @@ bool FillMaterialList(QListWidget& list, const Json::Value& root, const std::wst
     bool allShown = true;
     list.clear();
     for (auto it = root.begin(); it != root.end(); ++it) {
+        // Only an object is a material; another value (a foreign or damaged
+        // file's) is kept in the library as it is but not offered.
+        if (!it->isObject()) continue;
         const std::wstring name = LibraryText(*it, LibraryNameMember());
         if (name.find(filter) == std::wstring::npos) continue;
         const std::wstring picture = LibraryText(*it, LibraryPictureMember());
@@ -73,8 +76,11 @@ std::string MaterialKeyAt(const QListWidget& list, int row) {
 }
 
 Json::Value* FindLibraryMaterial(Json::Value& root, const std::string& key) {
-    if (key.empty() || !root.isObject() || !root.find(key.data(), key.data() + key.size())) return nullptr;
-    return &root[key];
+    if (key.empty() || !root.isObject()) return nullptr;
+    // The dialogs store their changes in members of what this finds, which
+    // only an object can take.
+    Json::Value* material = root.find(key.data(), key.data() + key.size()) ? &root[key] : nullptr;
+    return material && material->isObject() ? material : nullptr;
 }
 
 bool StoreMaterialChange(Json::Value& material, platform::ui::PropertyGridProperty& property) {

@@ -48,8 +48,8 @@ bool FillMaterialList(QListWidget& list, const Json::Value& root, const std::wst
                       const std::wstring& filter = {});
 // The member name kept by the list's item at `row`; empty for no item.
 std::string MaterialKeyAt(const QListWidget& list, int row);
-// The material of `root` with the member name `key`; null for an empty key
-// or a name that is not there.
+// The material of `root` with the member name `key`; null for an empty key,
+// a name that is not there or a member that is no object (no material).
 Json::Value* FindLibraryMaterial(Json::Value& root, const std::string& key);
 
 // Stores a grid change of the item "名称" or "贴图" (an empty picture name

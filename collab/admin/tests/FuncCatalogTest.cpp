@@ -137,4 +137,23 @@ TEST_F(FuncCatalogTest, ABadFileLeavesTheCatalogueEmpty) {
     }
 }
 
+// A catalogue of more records than any rights mask has bits for is refused
+// before its records are held (each takes some 2.5 KB in memory for its 32
+// bytes in the file); the most it may count still reads.
+TEST_F(FuncCatalogTest, ACatalogueOfMoreRecordsThanAnyPlatformHasIsRefusedWhole) {
+    std::string header = "RkFuncReg11";
+    header.resize(16, '\0');
+    const std::string emptyRecord(32, '\0');  // four empty texts, three numbers, no sub-functions
+    const struct {
+        int32_t count;
+        int expected;
+    } cases[] = {{8192, 1}, {8193, 0}, {0x7FFFFFFF, 0}};
+    for (const auto& c : cases) {
+        std::string file = header + Int32Bytes(c.count);
+        for (int32_t i = 0; i < std::min<int32_t>(c.count, 8193); ++i) file += emptyRecord;
+        EXPECT_EQ(Load(file), c.expected) << c.count;
+        EXPECT_EQ(m_catalog.Records().size(), c.expected == 1 ? size_t(c.count) : 0u) << c.count;
+    }
+}
+
 }  // namespace

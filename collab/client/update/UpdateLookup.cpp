@@ -12,8 +12,10 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -41,6 +43,15 @@ std::vector<std::string> Fields(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     CStrFunLib::ExtractFields(text.c_str(), pieces, separator, false);
     return pieces;
+}
+
+// A number of a package row taken as a 32-bit integer, cut toward zero; no
+// number and one beyond the range give INT32_MIN, the integer the Windows
+// conversion gives them (converting such a value is undefined in C++, and a
+// server row may hold anything).
+int32_t TruncatedInt(float value) {
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
 // The file server row, read once per process.
@@ -109,7 +120,7 @@ float CUpdatePackagesInfo::SelectFullPackage(CBqsDbRes& rows, const std::string&
     m_arPackages.clear();
     std::optional<UpdatePackageEntry> candidate;
     do {
-        if (static_cast<int32_t>(ParseSequence(rows["Type"])) != 1) continue;
+        if (TruncatedInt(ParseSequence(rows["Type"])) != 1) continue;
         if (!IsPackageApplicable(rows, currentVersion, sequence)) continue;
         candidate = EntryOfRow(rows, 1);
         sequence = ParseSequence(rows["Sequence"]);
@@ -121,7 +132,7 @@ float CUpdatePackagesInfo::SelectFullPackage(CBqsDbRes& rows, const std::string&
 void CUpdatePackagesInfo::CollectPatches(CBqsDbRes& rows, const std::string& currentVersion, float sequence) {
     if (!rows.MoveFirst()) return;
     do {
-        if (static_cast<int32_t>(ParseSequence(rows["Type"])) != 0) continue;
+        if (TruncatedInt(ParseSequence(rows["Type"])) != 0) continue;
         if (!IsPackageApplicable(rows, currentVersion, sequence)) continue;
         m_arPackages.push_back(EntryOfRow(rows, 0));
         sequence = ParseSequence(rows["Sequence"]);
@@ -211,14 +222,19 @@ void CUpdatePackagesInfo::GetHostAddresses(std::string& hostName, std::string& a
 }
 
 float CUpdatePackagesInfo::ParseSequence(const std::string& text) {
-    return static_cast<float>(platform::readDecimalDouble(text));
+    // Beyond a float's range the number is the infinity of its sign, as the
+    // conversion gives it where it is defined.
+    const double value = platform::readDecimalDouble(text);
+    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
 int32_t CUpdatePackagesInfo::SequenceOfVersion(const std::string& version, CBqsDbRes& rows) {
     if (rows.GetRecordCount() < 1) return -1;
     do {
         if (platform::equalsNoCaseGbk(rows["Version"], version))
-            return static_cast<int32_t>(ParseSequence(rows["Sequence"]));
+            return TruncatedInt(ParseSequence(rows["Sequence"]));
     } while (rows.MoveNext());
     return -1;
 }

@@ -231,6 +231,15 @@ void expectReadAndOneValueWritten(const std::filesystem::path& file, const std::
     std::vector<std::string> written = {"Added"};
     if (!sections.empty()) written.push_back(sections.front());
     for (const std::string& section : written) {
+        // A lone CR inside a header is part of the name as read, but no
+        // write takes a line break in a section name: it is refused and the
+        // file stays as it was.
+        if (section.find_first_of("\r\n") != std::string::npos) {
+            const std::string unchanged = readTestFile(file);
+            EXPECT_FALSE(iniWriteString(section, std::string_view("Written"), std::string_view("yes"), file));
+            EXPECT_EQ(readTestFile(file), unchanged);
+            continue;
+        }
         ASSERT_TRUE(iniWriteString(section, std::string_view("Written"), std::string_view("yes"), file));
         EXPECT_EQ(iniGetString(section, "Written", "", file), "yes") << "[" << section << "]";
     }

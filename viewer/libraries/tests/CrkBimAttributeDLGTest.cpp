@@ -8,6 +8,7 @@
 #include "platform/ui/PropertyGrid.h"
 
 #include <QListWidget>
+#include <json/reader.h>
 #include <QTest>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 using namespace platform;
 using namespace platform::ui;
@@ -101,6 +103,35 @@ TEST_F(CrkBimAttributeDLGTest, UnknownMembersAndCommentsSurviveARoundTrip) {
     numbers.append(1);
     numbers.append(2);
     EXPECT_EQ(reread.root()["A"]["x"], numbers) << written;
+}
+
+// A top-level member that is no object (a foreign or damaged library's) is
+// no material: it is not listed, cannot be selected or edited (storing a
+// name in it threw out of the dialog), and is written back as it was.
+TEST_F(CrkBimAttributeDLGTest, MembersThatAreNoObjectsAreNotOfferedAndSurviveAWrite) {
+    const char* values[] = {"\"text\"", "5", "[ 1, 2 ]", "true", "null", "-1.5"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        writeLibrary({{L"A", L"甲", L""}}, std::string("\"B\" : ") + value + ",\n");
+        ASSERT_EQ(run(0, [](CrkBimAttributeDLG& dialog) {
+                      EXPECT_EQ(labels(dialog), std::vector<std::wstring>{L"甲"});
+                      // A click on each row and on one past the list, each then renamed.
+                      for (int index = 0; index <= dialog.list()->count(); ++index) {
+                          dialog.OnListClick(index);
+                          if (PropertyGridProperty* name = dialog.grid()->findItemByName(QStringLiteral("名称")))
+                              dialog.grid()->commitEdit(*name, QStringLiteral("石"));
+                      }
+                      clickItem(dialog, IDOK);
+                  }),
+                  IDOK);
+        const LibraryJsonFile reread(materialFile().wstring());
+        ASSERT_EQ(reread.state(), LibraryJsonFile::State::Loaded);
+        Json::Value expected;
+        std::istringstream valueText(value);
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), valueText, &expected, nullptr));
+        EXPECT_EQ(reread.root()["B"], expected);
+        EXPECT_EQ(LibraryText(reread.root()["A"], LibraryNameMember()), L"石");
+    }
 }
 
 TEST_F(CrkBimAttributeDLGTest, TheContextMenuOffersAddOnSpaceAndDeleteOnAMaterial) {

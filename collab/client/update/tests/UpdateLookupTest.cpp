@@ -198,6 +198,39 @@ TEST_F(UpdateLookupTest, SequenceOfAVersionFromTheCurrentRowOn) {
     EXPECT_EQ(Info::SequenceOfVersion("", none), -1);
 }
 
+// Types and sequences of server rows that are no 32-bit number (beyond the
+// range, no number at all) make a row neither a full package nor a patch,
+// and the sequence of such a row is the integer Windows gives them.
+TEST_F(UpdateLookupTest, TypesAndSequencesBeyondTheIntegersAreNoPackageKinds) {
+    UseSqlite();
+    AddPackage(1, 1, "Ver1.2.3");
+    const char* types[] = {"4294967297", "2147483647", "-4294967295"};
+    int sequence = 2;
+    for (const char* type : types) {
+        ASSERT_TRUE(m_sqlite->Run("INSERT INTO Cod_Sys_UpdatePackageInfo VALUES (2, 'Ver1.3." + std::to_string(sequence) +
+                                  "', " + std::to_string(sequence) + ", " + type + ", 0, 'odd" +
+                                  std::to_string(sequence) + ".exe', '', '', '')"));
+        ++sequence;
+    }
+    AddPackage(sequence, 0, "Ver1.4.0");
+    Info info(7);
+    EXPECT_EQ(info.FindNewPackages("Ver1.2.3"), 1);
+    EXPECT_THAT(Selected(info), ElementsAre("pkg" + std::to_string(sequence) + ".exe:0:Ver1.4.0"));
+
+    ASSERT_TRUE(m_sqlite->Run("INSERT INTO Cod_Sys_UpdatePackageInfo VALUES (2, 'Ver9.0', 1e40, 0, 0, 'far.exe', '', "
+                              "'', ''), (2, 'Ver9.1', 'nan', 0, 0, 'nan.exe', '', '', ''), "
+                              "(2, 'Ver9.2', 2147483647, 0, 0, 'top.exe', '', '', '')"));
+    CBqsDbRes rows;
+    ASSERT_EQ(userservice::GetServiceDatabase()->SelectSQL(
+                  "SELECT * FROM Cod_Sys_UpdatePackageInfo ORDER BY Sequence", rows, "PLATDB"),
+              0);
+    rows.MoveFirst();
+    for (const char* version : {"Ver9.0", "Ver9.1", "Ver9.2"}) {
+        rows.MoveFirst();
+        EXPECT_EQ(Info::SequenceOfVersion(version, rows), INT32_MIN) << version;
+    }
+}
+
 class UpdateLogTest : public UpdateFixture {
 protected:
     void SetUp() override {
