@@ -8,9 +8,10 @@
 // in the temporary folder, and that folder is removed with everything in it
 // when the program ends. A variable the caller set is kept: a run may be
 // pointed at prepared settings on purpose. Mesa's shader cache stays where an
-// OpenGL program of this user keeps it ($HOME/.cache), so that the benchmarks
-// that draw do not compile every shader afresh in each run.
+// OpenGL program of this user keeps it (~/.cache/mesa_shader_cache), so that
+// the benchmarks that draw do not compile every shader afresh in each run.
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,10 +46,13 @@ public:
             std::_Exit(1);
         }
         mFolder = pattern;
-        // Where Mesa keeps its cache when XDG_CACHE_HOME is unset; chosen
-        // before that variable is pointed away.
-        if (!isSet("MESA_SHADER_CACHE_DIR") && !isSet("XDG_CACHE_HOME") && isSet("HOME"))
-            ::setenv("MESA_SHADER_CACHE_DIR", (std::string(std::getenv("HOME")) + "/.cache").c_str(), 1);
+        // Where Mesa keeps its cache when XDG_CACHE_HOME is unset (".cache"
+        // in the home folder the password database names); chosen before
+        // that variable is pointed away.
+        if (!isSet("MESA_SHADER_CACHE_DIR") && !isSet("XDG_CACHE_HOME")) {
+            if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && user->pw_dir[0] == '/')
+                ::setenv("MESA_SHADER_CACHE_DIR", (std::string(user->pw_dir) + "/.cache").c_str(), 1);
+        }
         for (std::size_t i = 0; i < std::size(kVariables); ++i) {
             if (isSet(kVariables[i])) continue;
             const std::filesystem::path folder = mFolder / kFolders[i];
