@@ -19,12 +19,14 @@
 #               [DEPENDS target ...] [LABELS ...])
 #       A GoogleTest binary whose tests CTest discovers before they run.
 #       QT_XCB and OWN_DISPLAY run it on a virtual X server of its own (QT_XCB
-#       also puts its Qt windows there).
+#       also puts its Qt windows there). Each run gets user folders of its own
+#       (scripts/test-folders.sh), which the ENV entries cannot change.
 #       DEPENDS names modules the tests load at run time so they are built first.
 #   strata_test_module(Name [GBK] SOURCES ... [LINK ...])
 #       A module built only for tests, into build/bin.
 #   strata_benchmark(Name SOURCES ... [LINK ...])
-#       A Google Benchmark program; built, not run by the test suite.
+#       A Google Benchmark program; built, not run by the test suite. It runs
+#       with user folders of its own (cmake/BenchmarkUserFolders.cpp).
 #   strata_gbk(target)
 #       Narrow literals of the target become GBK bytes (see the function).
 #   strata_add_tests()
@@ -400,9 +402,15 @@ function(strata_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # Every run of a test binary (a whole binary, one test case, or the listing
+  # of its cases) gets user folders of its own, made fresh below the build
+  # tree and removed after it: no test reads or writes the settings, logs and
+  # data of the user who runs the suite, and runs side by side share none
+  # (scripts/test-folders.sh says which folders).
+  list(APPEND env STRATA_TEST_FOLDERS=${CMAKE_BINARY_DIR}/test-homes)
   # The tests are started through env(1) with their variables, so that a test
   # binary run by CTest sees the same environment however it is registered.
-  set(emulator /usr/bin/env ${env})
+  set(emulator /usr/bin/env ${env} ${CMAKE_SOURCE_DIR}/scripts/test-folders.sh)
   if(own_display)
     list(APPEND emulator ${own_display})
   endif()
@@ -459,8 +467,14 @@ function(strata_benchmark name)
     return()
   endif()
   cmake_parse_arguments(A "GBK" "" "SOURCES;LINK" ${ARGN})
+  # Every benchmark program runs with user folders of its own, made at its
+  # start and removed at its end (see cmake/BenchmarkUserFolders.cpp).
+  if(NOT TARGET StrataBenchmarkUserFolders)
+    add_library(StrataBenchmarkUserFolders OBJECT ${CMAKE_SOURCE_DIR}/cmake/BenchmarkUserFolders.cpp)
+  endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LINK} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${A_LINK} StrataBenchmarkUserFolders benchmark::benchmark
+                                        benchmark::benchmark_main)
   if(A_GBK)
     strata_gbk(${name})
   endif()

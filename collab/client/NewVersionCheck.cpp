@@ -8,14 +8,18 @@
 #include "collab/common/strings/GbkText.h"
 #include "net/call/BqsServer.h"
 #include "platform/os/ChildProcess.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Prompt.h"
 #include "platform/ui/UiApplication.h"
 
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -91,6 +95,43 @@ private:
     sem_t* m_semaphore = SEM_FAILED;
 };
 
+// Copies the updater program `source` over `copy` through a new file of a
+// name no one else uses beside it, renamed over the old copy only once it is
+// whole, so that a failed copy leaves the old copy as it was and no part
+// file behind. The old copy may be read-only or still running from an
+// earlier check; it is replaced all the same. The copy gets the updater's
+// permission bits (set-id bits left out), so it runs as the updater does.
+// False, with errno, when the updater cannot be read or the copy not made.
+bool CopyUpdater(const std::filesystem::path& source, const std::filesystem::path& copy) {
+    struct stat status {};
+    if (::stat(source.c_str(), &status) != 0) return false;
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    const mode_t mode = status.st_mode & 0777;
+    std::filesystem::path temporary;
+    const int fd = platform::createReplacement(copy, temporary, platform::NewFile::Private, ".part");
+    if (fd < 0) return false;
+    bool copied = platform::copyFileInto(source, fd);
+    int error = copied ? 0 : errno;
+    if (::close(fd) != 0 && copied) {
+        copied = false;
+        error = errno;
+    }
+    if (copied && !platform::replaceFile(temporary, copy, platform::ReadOnlyTarget::Replace)) {
+        copied = false;
+        error = errno;
+    }
+    if (!copied) {
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    // The replace step gave the new copy the old copy's bits.
+    return ::chmod(copy.c_str(), mode) == 0;
+}
+
 // The package path with a run mode other than 0: the copy of the updater
 // gets the login's parameters; 0 when it answers that the program may go
 // on, else 1.
@@ -98,15 +139,10 @@ int StartPackageUpdater(const CUpdatePackagesInfo& catalogue, int32_t loginNo, c
     const LoginState& state = CurrentLoginState();
     const std::filesystem::path source = folder / kUpdaterProgram;
     const std::filesystem::path copy = folder / kUpdaterCopy;
-    // Copied beside and renamed over the old copy, which may be read-only
-    // or still running from an earlier check.
-    std::filesystem::path staged = copy;
-    staged += ".part";
-    std::error_code ec;
-    if (!std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, ec)) return 1;
-    std::filesystem::rename(staged, copy, ec);
-    if (ec) {
-        std::filesystem::remove(staged, ec);
+    if (!CopyUpdater(source, copy)) {
+        const int error = errno;
+        std::fprintf(stderr, "Update: cannot copy the updater %s to %s: %s\n", source.string().c_str(),
+                     copy.string().c_str(), std::strerror(error));
         return 1;
     }
 

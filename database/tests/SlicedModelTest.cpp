@@ -46,8 +46,9 @@ std::vector<uint8_t> indexBytes(const std::vector<std::u16string>& entries) {
 class SlicedModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mFolder = fs::temp_directory_path() / ("murovantex-sliced-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Short: the save folder must fit the model's fixed path field, also
+        // below a long temporary folder. One test runs at a time in a process.
+        mFolder = fs::temp_directory_path() / ("murovantex-sliced-" + std::to_string(::getpid()));
         fs::remove_all(mFolder);
         fs::create_directories(mFolder / "model");
         mModel = mFolder / "model";
@@ -86,7 +87,7 @@ protected:
     void publish(const std::vector<HvDbDatahttp::IdArray>& groups, long maximum) {
         HvDbDatahttp model;
         model.SetOperDatabase(&mSource);
-        model.SetSavePath(saveFolder().c_str());
+        ASSERT_TRUE(model.SetSavePath(saveFolder().c_str())) << "the save folder is longer than the model's field";
         model.initIndexFile(nullptr);
         model.SetCliceFileMax(maximum);
         for (const auto& group : groups) ASSERT_EQ(model.SaveEntity(group), Vand::eOk);
@@ -359,7 +360,7 @@ TEST_F(SlicedModelTest, AModelPublishedThroughLinksWritesTheLinkedFiles) {
     fs::create_symlink("RkHc_Index_.hvb", indexPath());
     HvDbDatahttp model;
     model.SetOperDatabase(&mSource);
-    model.SetSavePath(saveFolder().c_str());
+    ASSERT_TRUE(model.SetSavePath(saveFolder().c_str()));
     EXPECT_FALSE(model.initIndexFile(nullptr));
     EXPECT_TRUE(fs::is_symlink(indexPath()));
     EXPECT_EQ(fs::read_symlink(indexPath()), fs::path("RkHc_Index_.hvb"));

@@ -126,10 +126,13 @@ std::vector<fs::path> worldFileCandidates(const fs::path& image) {
         beside.replace_extension(extension == ".jpg" ? ".jgw" : ".tfw");
         candidates.push_back(beside);
     }
-    std::string lowered = lowerAscii(image.string());
+    // Only the file's name is lower-cased: the folders are named as they
+    // are on disk, where letter case counts.
+    std::string lowered = lowerAscii(image.filename().string());
     replaceAll(lowered, ".jpg", ".jgw");
     replaceAll(lowered, ".tif", ".tfw");
-    if (candidates.empty() || fs::path(lowered) != candidates.front()) candidates.emplace_back(lowered);
+    const fs::path lowerCased = image.parent_path() / lowered;
+    if (candidates.empty() || lowerCased != candidates.front()) candidates.push_back(lowerCased);
     return candidates;
 }
 

@@ -20,8 +20,9 @@ std::vector<std::filesystem::path> listPatternFiles(const std::filesystem::path&
 
 // The world files looked for beside an image, in order: the image's path with
 // ".jpg" or ".tif" at its end replaced by ".jgw" or ".tfw", then the path
-// lower-cased with every ".jpg" and ".tif" so replaced. A path holding
-// neither is its own world file.
+// with its file name lower-cased and every ".jpg" and ".tif" in that name so
+// replaced (its folders keep their case). A name holding neither is its own
+// world file.
 std::vector<std::filesystem::path> worldFileCandidates(const std::filesystem::path& image);
 
 // Places an image of width by height pixels by its world file: lines 1 and 4

@@ -17,11 +17,15 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    // Creates the temporary file in the target's folder, with the mode of a
-    // target that exists, else with `mode` under the process's mask. With `followLink` a target that is a
-    // symbolic link is replaced where the link points; without, it is
-    // refused. False when the target exists and is not a regular file this
-    // process may write, or the temporary file cannot be made.
+    // Creates the temporary file (a new file of a name no one else uses,
+    // ending in ".part") in the folder of the file the target names, with
+    // the mode and group of a target that exists, else with the read and
+    // write bits of `mode` under the process's mask. With `followLink` a
+    // target that is a symbolic link is replaced where its chain of links
+    // ends (for a dangling link, the missing file it names) and the link is
+    // kept; without, it is refused. False when the target exists and is not
+    // a regular file this process may write, or the temporary file cannot be
+    // made.
     bool Open(const std::filesystem::path& target, bool followLink, mode_t mode);
 
     // The temporary file's descriptor, -1 when none is open.

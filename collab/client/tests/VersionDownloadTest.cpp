@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -370,6 +371,63 @@ TEST_F(VersionCheckTest, PackageUpdaterGetsTheLoginOnItsCommandLineAndTheDigestO
     }
     fs::remove(Lib() / "RkCoUpdate");
     EXPECT_EQ(Check(), 1);  // no updater to start
+    _SetRunMode(0);
+}
+
+// The updater's copy is written into a new file beside the old copy and
+// renamed over it once whole: a link planted at the name a part file once
+// had is never written through, a read-only old copy is still replaced, and
+// the copy runs with the updater's own mode. An updater that cannot be
+// copied starts nothing and leaves the old copy as it was, with nothing
+// half-written beside it.
+TEST_F(VersionCheckTest, TheUpdatersCopyReplacesTheOldCopyWholeAndNeverWritesThroughAPlantedName) {
+    AddPackageTable(0);
+    _SetRunMode(1);
+    ScopedEnv input("STRATA_UPDATER_STDIN", "1");
+    ScopedEnv mode("STRATA_UPDATER_MODE", "answer");
+    const fs::path copy = Lib() / "RkCoUpdate2";
+    const fs::path outside = m_folder / "outside.txt";
+    writeTestFile(outside, "not the updater's");
+    fs::create_symlink(outside, Lib() / "RkCoUpdate2.part");
+    writeTestFile(copy, "old copy");
+    ASSERT_EQ(::chmod(copy.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((Lib() / "RkCoUpdate").c_str(), 0750), 0);
+    auto copies = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Lib())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("RkCoUpdate2", 0) == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> expectedNames = {"RkCoUpdate2", "RkCoUpdate2.part"};
+
+    EXPECT_EQ(Check(), 0);  // the copy ran and let the program go on
+    // (Compared whole, not printed: the updater is a program.)
+    EXPECT_TRUE(readTestFile(copy) == UpdaterBytes()) << "the copy is not the updater";
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::mask, fs::perms(0750));
+    EXPECT_TRUE(readTestFile(outside) == "not the updater's") << "the file the planted link names was written";
+    EXPECT_TRUE(fs::is_symlink(Lib() / "RkCoUpdate2.part"));
+    EXPECT_EQ(copies(), expectedNames);
+
+    const struct {
+        const char* name;
+        void (*make)(const fs::path& updater);
+    } unusable[] = {
+        {"missing", [](const fs::path& updater) { fs::remove(updater); }},
+        {"a folder", [](const fs::path& updater) { fs::create_directory(updater); }},
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Lib() / "RkCoUpdate");
+        c.make(Lib() / "RkCoUpdate");
+        fs::remove(Lib() / "updater.log");
+        EXPECT_EQ(Check(), 1);  // nothing to run: the program does not go on
+        EXPECT_FALSE(fs::exists(Lib() / "updater.log")) << "no updater started";
+        EXPECT_TRUE(readTestFile(copy) == UpdaterBytes()) << "the old copy changed";
+        EXPECT_EQ(copies(), expectedNames);
+    }
     _SetRunMode(0);
 }
 

@@ -451,8 +451,9 @@ TEST_F(SkinprobeTest, WorldFilesPlaceImagesAndProjections) {
         EXPECT_DOUBLE_EQ(height, c.height);
     }
 
-    // Capitals find the lower-cased world file; a missing one changes nothing.
-    const fs::path capitals = writeGeoImage(mUserFolders / "caps" / "IMG.JPG", 10, 10, "1\n0\n0\n-1\n5\n50\n",
+    // Capitals in the name find the lower-cased world file, in a folder with
+    // capitals too; a missing one changes nothing.
+    const fs::path capitals = writeGeoImage(mUserFolders / "Caps" / "IMG.JPG", 10, 10, "1\n0\n0\n-1\n5\n50\n",
                                             "img.jgw");
     RkGePoint corner;
     double width = 0;
@@ -462,6 +463,8 @@ TEST_F(SkinprobeTest, WorldFilesPlaceImagesAndProjections) {
     EXPECT_FALSE(skinprobe::readWorldFile(mUserFolders / "none.jpg", 10, 10, corner, width, height));
     EXPECT_EQ(corner.y, 40);
     EXPECT_EQ(skinprobe::worldFileCandidates("/d/x.png"), std::vector<fs::path>{"/d/x.png"});
+    EXPECT_EQ(skinprobe::worldFileCandidates("/D/Maps.TIF/A.Tif.JPG"),
+              (std::vector<fs::path>{"/D/Maps.TIF/A.Tif.jgw", "/D/Maps.TIF/a.tfw.jgw"}));
 }
 
 TEST_F(SkinprobeTest, AnAppendedImageLiesOnItsFootprintWithARedMarker) {

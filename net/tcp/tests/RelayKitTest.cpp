@@ -296,6 +296,20 @@ TEST(PartFile, TargetChangesOnlyOnCommitAndNoTemporaryFileStays) {
     EXPECT_TRUE(file.Commit());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(outside), "through");
+    // A dangling link gets the missing file it names, made in that file's
+    // folder, and stays a link.
+    const auto dangling = folder / "dangling.bin";
+    std::filesystem::create_symlink(std::filesystem::path("sub") / "made.bin", dangling);
+    ASSERT_TRUE(file.Open(dangling, true, 0600));
+    ASSERT_TRUE(write(file, "made"));
+    EXPECT_TRUE(file.Commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(ReadFile(folder / "sub" / "made.bin"), "made");
+    std::vector<std::string> inSub;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "sub"))
+        inSub.push_back(entry.path().filename());
+    std::sort(inSub.begin(), inSub.end());
+    EXPECT_EQ(inSub, (std::vector<std::string>{"made.bin", "outside.bin"}));
 
     // The longest name a folder holds still gets its temporary file.
     const auto longName = folder / std::string(255, 'n');
@@ -320,6 +334,6 @@ TEST(PartFile, TargetChangesOnlyOnCommitAndNoTemporaryFileStays) {
     EXPECT_FALSE(file.Open(folder / "missing" / "x.bin", true, 0600)) << "a missing folder";
     EXPECT_FALSE(file.Open(target / "x.bin", true, 0600)) << "a file as folder";
     EXPECT_FALSE(file.Commit()) << "nothing open";
-    EXPECT_EQ(names(), (std::vector<std::string>{"link.bin", "sub", "t.bin"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"dangling.bin", "link.bin", "sub", "t.bin"}));
     std::filesystem::remove_all(folder);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -216,4 +217,28 @@ TEST(Folders, TestsSeeTheBuildsVariables) {
         EXPECT_TRUE(std::filesystem::is_directory(value) || std::string(name) == "STRATA_TEST_DATA") << name;
     }
     EXPECT_EQ(std::filesystem::path(std::getenv("STRATA_BIN_DIR")), platform::programFolder());
+}
+
+TEST(Folders, TestsRunWithUserFoldersOfTheirOwn) {
+    // Every run of a test binary gets per-user folders of its own, in one
+    // folder below the build tree's test folders, and no session bus: no test
+    // reads or changes the settings, logs, data or keyring of the user who
+    // runs the suite, and runs side by side share none of them.
+    const char* root = std::getenv("STRATA_TEST_FOLDERS");
+    ASSERT_NE(root, nullptr) << "tests are started through scripts/test-folders.sh";
+    const std::filesystem::path run = platform::userConfigFolder().parent_path();
+    EXPECT_EQ(run.parent_path(), std::filesystem::path(root));
+    const std::pair<const char*, std::filesystem::path> folders[] = {
+        {"XDG_CONFIG_HOME", platform::userConfigFolder()},
+        {"XDG_DATA_HOME", platform::userDataFolder()},
+        {"TMPDIR", platform::tempFolder()},
+        {"XDG_CACHE_HOME", std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : ""},
+        {"XDG_RUNTIME_DIR", std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : ""},
+    };
+    for (const auto& [name, folder] : folders) {
+        EXPECT_EQ(folder.parent_path(), run) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << name;
+    }
+    EXPECT_EQ(platform::SettingsStore::user().file().parent_path().parent_path(), platform::userConfigFolder());
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
 }
