@@ -307,6 +307,17 @@ void RkGsOsgNode::updateEntity(RkDbEntity* entity, osg::Group* group) {
     const bool light = isLightEntity(entity);
     const HvDbCmColor& colour = look.colour;
 
+    // An entity to be shown has its group (a light: its shape) shown before
+    // it is painted: the clearing passes over hidden nodes, and a model drawn
+    // anew while hidden would otherwise keep its own materials on screen until
+    // its next update.
+    if (!look.invisible) {
+        if (light)
+            setLightShapeHidden(group, false);
+        else
+            setNodeHidden(group, false);
+    }
+
     // Painting clears the group's subgraph of foreign materials (those a
     // loaded model brings) first. When the last update left the subgraph
     // cleared and nothing has been drawn into it or changed its look since,

@@ -330,7 +330,7 @@ TEST_F(ModelFilesTest, TheNodeOfADrawn3dsShapeNamesItsModelFile) {
 // The materials a drawn model brings of its own are taken off when its
 // entity's look is brought to its group, also when the entity is drawn anew
 // while nothing but its selection changes, and when it was drawn anew while
-// hidden and is shown, by the next change (here: selecting it).
+// hidden, as soon as it is shown: it looks as one never hidden.
 TEST_F(ModelFilesTest, TheMaterialsOfAModelDrawnAnewGoWhateverElseChanged) {
     const fs::path model = copyFixture("test1.3ds");
     if (model.empty()) GTEST_SKIP() << "no fixtures";
@@ -394,6 +394,7 @@ TEST_F(ModelFilesTest, TheMaterialsOfAModelDrawnAnewGoWhateverElseChanged) {
         closeChanged(shape, true);
         c.after(shape);
         closeChanged(shape, false);
+        EXPECT_EQ(foreignCount(groupOf(shape)), 0) << "before any further change";
         shape->highlight();
         closeChanged(shape, false);
         EXPECT_EQ(foreignCount(groupOf(shape)), 0);

@@ -58,6 +58,10 @@
 #include "platform/ui/UiApplication.h"
 #include "runtime/HvEdCommandLine.h"
 #include "shapes/HvMulSpTriMesh.h"
+#include "shapes/HvSp3ds.h"
+#include "graphics/gs_osg/RkGsOsgNode.h"
+#include "graphics/handlers/SceneNodeUtils.h"
+#include "platform/os/tests/SharedFixtures.h"
 
 #include <osgGA/GUIEventHandler>
 #include <osgGA/StandardManipulator>
@@ -1968,6 +1972,88 @@ TEST_F(ShellWindowTest, ShowAllOverManyClassesShowsEveryEntityAndDrawsTheModelOn
     // came while it was drawn; never one per class.
     EXPECT_GE(after, before + 1);
     EXPECT_LE(after, before + 2);
+}
+
+// A model with materials of its own, drawn anew while hidden (its placement
+// set again), looks after "显示全部" as it did before it was hidden: in its
+// entity's colour, the model's own materials taken off, with no further change.
+TEST_F(ShellWindowTest, AModelDrawnAnewWhileHiddenIsShownInItsEntitysColourAgain) {
+    const fs::path fixture = sharedFixture("3ds/test1.3ds");
+    if (!fs::exists(fixture)) GTEST_SKIP() << "no 3DS fixtures";
+    const fs::path model = mFolder / "model.3ds";
+    fs::copy_file(fixture, model, fs::copy_options::overwrite_existing);
+    startWindow();
+    ASSERT_TRUE(document().OnNewDocument());
+    auto* shape = new HvSp3ds();
+    shape->SetModelInfo(model.wstring().c_str());
+    shape->setColor(HvDbCmColor(255, 0, 0));
+    ASSERT_EQ(dbHostApplicationServices()->workingDatabase()->addKtDbEntity(shape), Vand::eOk);
+    const DbObjectId id = shape->objectId();
+    shape->close();
+    const std::wstring guid = NewGuidText();
+    ASSERT_TRUE(SetEntityXDataText(id, kGuidApplication, guid));
+    frame().OnProjectXml(16, L"<Project><Item Type=\"Node\" ID=\"all\" Name=\"工程\"><Item Type=\"Node\" ID=\"c\" "
+                             L"Name=\"模型\"><Item Type=\"Entity\" ID=\"" + guid +
+                                 L"\" ParentID=\"c\"/></Item></Item></Project>");
+
+    // The materials at and below the entity's group other than the graphics
+    // system's own; -1 without a group.
+    auto foreignMaterials = [&] {
+        struct Counter : osg::NodeVisitor {
+            Counter() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) { setNodeMaskOverride(~0u); }
+            void apply(osg::Node& node) override {
+                count += foreign(node.getStateSet());
+                if (osg::Geode* geode = node.asGeode())
+                    for (unsigned int i = 0; i < geode->getNumDrawables(); ++i)
+                        count += foreign(geode->getDrawable(i)->getStateSet());
+                traverse(node);
+            }
+            static int foreign(const osg::StateSet* state) {
+                const osg::StateAttribute* material =
+                    state ? state->getAttribute(osg::StateAttribute::MATERIAL) : nullptr;
+                return material && material->getName() != kDefaultMaterialName &&
+                       material->getName() != kDrawingColoursMaterialName;
+            }
+            int count = 0;
+        } counter;
+        HvSceneChangeScope drawingHeld;
+        RkDbObject* object = nullptr;
+        if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return -1;
+        auto* node = dynamic_cast<RkGsOsgNode*>(object->gsNode());
+        osg::Node* group = node ? node->getOsgNode() : nullptr;
+        if (group) group->accept(counter);
+        object->close();
+        return group ? counter.count : -1;
+    };
+    // Framed once the model is drawn and its extents are known.
+    hvedCommand(L"redrawall");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetEntityExtents(id).isValidExtends(); }, 10000));
+    frame().OnCommand(32827);  // zoom to everything
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view().rect().contains(projectedCentre(id)); }, 10000));
+    const QColor neverHidden = colourOnceItHolds(id, isRed);
+    EXPECT_TRUE(isRed(neverHidden)) << neverHidden.name().toStdString();
+    EXPECT_EQ(foreignMaterials(), 0);
+
+    // Selected in the class tree and hidden, as the user does.
+    ASSERT_NE(clickClass(L"模型"), nullptr);
+    ASSERT_EQ(selectionSize(), 1);
+    frame().OnCommand(32794);  // 隐藏
+    ASSERT_FALSE(isVisible(id));
+    unhighlightAll();
+    // Drawn anew while hidden: the model brings its materials back.
+    RkDbObject* object = nullptr;
+    ASSERT_EQ(hvdbOpenRkDbEntity(object, id, KtDb::kForWrite, false), Vand::eOk);
+    HvSp3ds::cast(object)->SetModelInfo(model.wstring().c_str());
+    RkDbEntity::cast(object)->close();  // closed as an entity: its change is drawn
+    hvedCommand(L"redrawall");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return foreignMaterials() > 0; }, 10000))
+        << "the model drawn anew while hidden brings no materials of its own";
+
+    frame().OnCommand(32974);  // 显示全部
+    ASSERT_TRUE(isVisible(id));
+    const QColor shown = colourOnceItHolds(id, isRed);
+    EXPECT_TRUE(isRed(shown)) << shown.name().toStdString();
+    EXPECT_EQ(foreignMaterials(), 0) << "shown with the model's own materials";
 }
 
 // "模型发布" while "临时全显" is on publishes the entities it shows for a while
