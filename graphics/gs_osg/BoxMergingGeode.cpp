@@ -43,17 +43,31 @@ bool drawsInTraversalOrder(osgUtil::CullVisitor& cull) {
 }
 
 // The smallest eye distance of the box's corners, as the cull visitor
-// measures depth for its near and far planes.
+// measures depth for its near and far planes. The distance is linear in the
+// corner, so each coordinate's term is at its least at one end of the box:
+// that corner is the nearest, and its distance is worked out exactly as the
+// corner-by-corner search would (rounding keeps the order of the sums).
 double nearestDepth(const osg::BoundingBox& box, const osg::Matrix& modelView) {
-    double nearest = 0.0;
-    for (unsigned int corner = 0; corner < 8; ++corner) {
-        const osg::Vec3 point = box.corner(corner);
-        const double depth = -(static_cast<double>(point.x()) * modelView(0, 2) +
-                               static_cast<double>(point.y()) * modelView(1, 2) +
-                               static_cast<double>(point.z()) * modelView(2, 2) + modelView(3, 2));
-        nearest = corner == 0 ? depth : std::min(nearest, depth);
-    }
-    return nearest;
+    const float x = modelView(0, 2) > 0.0 ? box.xMax() : box.xMin();
+    const float y = modelView(1, 2) > 0.0 ? box.yMax() : box.yMin();
+    const float z = modelView(2, 2) > 0.0 ? box.zMax() : box.zMin();
+    return -(static_cast<double>(x) * modelView(0, 2) + static_cast<double>(y) * modelView(1, 2) +
+             static_cast<double>(z) * modelView(2, 2) + modelView(3, 2));
+}
+
+// Whether no face of a box within `bounds` can be culled by the current
+// culling set: the frustum test of a face, whose box lies within `bounds`,
+// passes when `bounds` lies wholly inside every plane still tested, and no
+// occluder could hide a face (the culling sets take theirs from the
+// visitor's list). False when that is not known (the faces are
+// then tested one by one).
+bool wholeBoxInSight(const osg::BoundingBox& bounds, osgUtil::CullVisitor& cull) {
+    osg::CullingSet& set = cull.getCurrentCullingSet();
+    const osg::CullingSet::Mask mask = set.getCullingMask();
+    if ((mask & osg::CullingSet::SHADOW_OCCLUSION_CULLING) && !cull.getOccluderList().empty()) return false;
+    if (!(mask & osg::CullingSet::VIEW_FRUSTUM_CULLING)) return true;
+    osg::Polytope& frustum = set.getFrustum();
+    return frustum.getCurrentMask() == 0 || (bounds.valid() && frustum.containsAllOf(bounds));
 }
 
 }  // namespace
@@ -111,16 +125,20 @@ const BoxMergingGeode::Box* BoxMergingGeode::boxAt(unsigned int first, size_t& h
 }
 
 bool BoxMergingGeode::drawsAsOne(const Box& box, osgUtil::CullVisitor& cull) {
-    // Each face must be drawn, and drawn as nothing but its quad; the frustum
-    // test is the one the visitor would make for the face.
-    for (const osg::ref_ptr<osg::Geometry>& face : box.faces) {
-        if (!cull.validNodeMask(*face) || !drawsOnlyItsQuad(*face) || cull.isCulled(face->getBoundingBox()))
-            return false;
+    // Each face must be drawn, and drawn as nothing but its quad.
+    for (const osg::ref_ptr<osg::Geometry>& face : box.faces)
+        if (!cull.validNodeMask(*face) || !drawsOnlyItsQuad(*face)) return false;
+    // None may be left out by the frustum test the visitor would make for
+    // it; a box wholly in sight needs no test of each face.
+    const osg::BoundingBox& bounds = box.merged->getBoundingBox();
+    if (!wholeBoxInSight(bounds, cull)) {
+        for (const osg::ref_ptr<osg::Geometry>& face : box.faces)
+            if (cull.isCulled(face->getBoundingBox())) return false;
     }
     // The near and far planes, when they follow the scene, come out as for
     // the faces only when no face is passed over for lying behind the eye.
     if (cull.getComputeNearFarMode() != osg::CullSettings::DO_NOT_COMPUTE_NEAR_FAR &&
-        nearestDepth(box.merged->getBoundingBox(), *cull.getModelViewMatrix()) < 0.0)
+        nearestDepth(bounds, *cull.getModelViewMatrix()) < 0.0)
         return false;
     return true;
 }

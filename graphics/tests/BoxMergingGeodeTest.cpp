@@ -65,6 +65,12 @@ const View kFullView{osg::Matrix::lookAt(osg::Vec3d(6, -12, 8), osg::Vec3d(0, 0,
 // at x = ±1 lie outside.
 const View kNarrowView{osg::Matrix::lookAt(osg::Vec3d(0, -10, 0.5f), osg::Vec3d(0, 0, 0.5f), osg::Vec3d(0, 0, 1)),
                        osg::Matrix::ortho(-0.5, 0.5, -1.0, 2.0, 1.0, 100.0)};
+// Looking along (1, -1, 0) with the right edge of the view in the plane
+// x + y + z = 3.5: the plane cuts the corner (1, 2, 1) off the box, so the
+// box is not wholly in sight, yet every face shows in part.
+const View kCornerCutView{osg::Matrix::lookAt(osg::Vec3d(-7.0710678, 7.0710678, 0.5), osg::Vec3d(0, 0, 0.5),
+                                              osg::Vec3d(1, 1, -2)),
+                          osg::Matrix::ortho(-5.0, 1.7320508, -5.0, 5.0, 1.0, 100.0)};
 // From inside the box, looking along y: the face at y = -2 lies behind the eye.
 const View kInsideView{osg::Matrix::lookAt(osg::Vec3d(0, 0, 0.5f), osg::Vec3d(0, 1, 0.5f), osg::Vec3d(0, 0, 1)),
                        osg::Matrix::ortho(-5.0, 5.0, -5.0, 5.0, 1.0, 100.0)};
@@ -105,6 +111,8 @@ TEST_F(BoxMergingGeodeTest, TheOneGeometryIsDrawnOnlyWhereItLooksTheSameAsTheFac
          [](osg::Geode& geode) { geode.getOrCreateStateSet()->setRenderingHint(osg::StateSet::TRANSPARENT_BIN); },
          kFullView, false},
         {"faces outside the view", [](osg::Geode&) {}, kNarrowView, false},
+        {"the box cut by the edge of the view, each face in part in sight", [](osg::Geode&) {}, kCornerCutView,
+         true},
         {"a face behind the eye", [](osg::Geode&) {}, kInsideView, false},
     };
     for (const Case& c : cases) {
