@@ -107,13 +107,20 @@ struct EzdxfRun {
 
 // Runs `script` with the system's Python (Debian's ezdxf goes with it, which
 // need not be the first python3 on the path): argv[1] is a file the script
-// writes its result to, argv[2...] the files. A script that cannot import
-// ezdxf exits with 77.
+// writes its result to, argv[2...] the files. It runs with sys and ezdxf
+// imported; where ezdxf cannot be imported the run exits with 77.
 EzdxfRun runEzdxfScript(const char* script, const std::vector<std::filesystem::path>& files) {
     EzdxfRun run;
     TestFolder folder;
     const std::filesystem::path result = folder.path() / "result.txt";
-    std::vector<std::string> arguments = {"-c", script, result.string()};
+    const std::string program = std::string(
+                                    "import sys\n"
+                                    "try:\n"
+                                    "    import ezdxf\n"
+                                    "except ImportError:\n"
+                                    "    sys.exit(77)\n") +
+                                script;
+    std::vector<std::string> arguments = {"-c", program, result.string()};
     for (const auto& file : files) arguments.push_back(file.string());
     auto child = platform::ChildProcess::start("/usr/bin/python3", arguments);
     if (!child) {
@@ -139,11 +146,7 @@ int ezdxfCheck(const std::filesystem::path& file) {
 
 std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::filesystem::path>& files, bool resave) {
     static const char kScript[] =
-        "import io, sys\n"
-        "try:\n"
-        "    import ezdxf\n"
-        "except ImportError:\n"
-        "    sys.exit(77)\n"
+        "import io\n"
         "resave = sys.argv[2] == 'resave'\n"
         "with open(sys.argv[1], 'w') as out:\n"
         "    for path in sys.argv[3:]:\n"
@@ -169,12 +172,7 @@ std::optional<std::vector<std::string>> ezdxfRejected(const std::vector<std::fil
 
 std::optional<std::vector<std::string>> ezdxfRadialDimensions(const std::vector<std::filesystem::path>& files) {
     static const char kScript[] =
-        "import sys\n"
-        "try:\n"
-        "    import ezdxf\n"
-        "    from ezdxf.entities import DimStyleOverride\n"
-        "except ImportError:\n"
-        "    sys.exit(77)\n"
+        "from ezdxf.entities import DimStyleOverride\n"
         "def value(v):\n"
         "    return '%.2f' % v if isinstance(v, float) else str(v)\n"
         "with open(sys.argv[1], 'w') as out:\n"
@@ -206,11 +204,6 @@ std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::file
                                                                  const std::string& style,
                                                                  const std::vector<std::string>& names) {
     static const char kScript[] =
-        "import sys\n"
-        "try:\n"
-        "    import ezdxf\n"
-        "except ImportError:\n"
-        "    sys.exit(77)\n"
         "doc = ezdxf.readfile(sys.argv[2])\n"
         "record = doc.dimstyles.get(sys.argv[3])\n"
         "with open(sys.argv[1], 'w') as out:\n"
@@ -232,11 +225,6 @@ std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::file
 
 std::optional<std::vector<std::string>> ezdxfLayersAndTexts(const std::filesystem::path& file) {
     static const char kScript[] =
-        "import sys\n"
-        "try:\n"
-        "    import ezdxf\n"
-        "except ImportError:\n"
-        "    sys.exit(77)\n"
         "with open(sys.argv[1], 'w', encoding='utf-8') as out:\n"
         "    try:\n"
         "        doc = ezdxf.readfile(sys.argv[2])\n"
@@ -293,12 +281,8 @@ std::vector<std::filesystem::path> dxfFixtureFiles() {
 std::optional<std::map<std::string, std::map<std::string, int>>> ezdxfEntityCounts(
     const std::vector<std::filesystem::path>& files) {
     static const char kScript[] =
-        "import sys, collections\n"
-        "try:\n"
-        "    import ezdxf\n"
-        "    from ezdxf.lldxf.tagger import ascii_tags_loader\n"
-        "except ImportError:\n"
-        "    sys.exit(77)\n"
+        "import collections\n"
+        "from ezdxf.lldxf.tagger import ascii_tags_loader\n"
         "def blank(e):\n"
         "    return e.dxftype() == 'TEXT' and e.dxf.get('text', '').strip(' ') == ''\n"
         "def by_document(path):\n"
