@@ -141,6 +141,16 @@ public:
         app.document()->OnOpenDocument(TextOfPath(file));
         return !failed("opening the model");
     }
+    // The program ready, its main window on screen and the grid's file open;
+    // false (the run ended) otherwise.
+    bool shownWithModel() {
+        if (!ready()) return false;
+        if (!showWindow()) {
+            m_state.SkipWithError("the main window was not shown");
+            return false;
+        }
+        return openModel();
+    }
 
     CStrataviewApp app;
     HvDbDatabase* db = nullptr;
@@ -172,13 +182,8 @@ void BM_OpenRatio(benchmark::State& state) {
 
 void BM_SaveRatio(benchmark::State& state) {
     ViewerOnBoxGrid viewer(state);
-    if (!viewer.ready()) return;
     // In the shown window, as the user saves: the progress display paints.
-    if (!viewer.showWindow()) {
-        state.SkipWithError("the main window was not shown");
-        return;
-    }
-    if (!viewer.openModel()) return;
+    if (!viewer.shownWithModel()) return;
     double document = 0, saveOnly = 0;
     for (auto _ : state) {
         document += secondsOf([&] { viewer.app.document()->OnSaveDocument(TextOfPath(viewer.copy)); });
@@ -219,12 +224,7 @@ void BM_SelectAllProperties(benchmark::State& state) {
 void BM_SelectAllClasses(benchmark::State& state) {
     constexpr int kEntitiesEach = 6;
     ViewerOnBoxGrid viewer(state);
-    if (!viewer.ready()) return;
-    if (!viewer.showWindow()) {
-        state.SkipWithError("the main window was not shown");
-        return;
-    }
-    if (!viewer.openModel()) return;
+    if (!viewer.shownWithModel()) return;
     CMainFrame* frame = viewer.app.mainFrame();
     CClassView* pane = frame && frame->dockingPanes() ? frame->dockingPanes()->ClassPane() : nullptr;
     if (!pane) {
@@ -283,12 +283,7 @@ void BM_SelectAllCommand(benchmark::State& state) {
     constexpr int kSelectAll = 32782;
     constexpr int kSelectNone = 32783;
     ViewerOnBoxGrid viewer(state, kClasses);
-    if (!viewer.ready()) return;
-    if (!viewer.showWindow()) {
-        state.SkipWithError("the main window was not shown");
-        return;
-    }
-    if (!viewer.openModel()) return;
+    if (!viewer.shownWithModel()) return;
     CMainFrame* frame = viewer.app.mainFrame();
     CStrataviewView* view = frame ? frame->activeView() : nullptr;
     CClassView* classes = frame && frame->dockingPanes() ? frame->dockingPanes()->ClassPane() : nullptr;
@@ -366,12 +361,7 @@ void BM_SelectAllClickEscape(benchmark::State& state) {
     constexpr int kLookFromTop = 32803;
     constexpr int kSinglePickMode = 40021;
     ViewerOnBoxGrid viewer(state, kClasses);
-    if (!viewer.ready()) return;
-    if (!viewer.showWindow()) {
-        state.SkipWithError("the main window was not shown");
-        return;
-    }
-    if (!viewer.openModel()) return;
+    if (!viewer.shownWithModel()) return;
     CMainFrame* frame = viewer.app.mainFrame();
     CStrataviewView* view = frame ? frame->activeView() : nullptr;
     CComponentView* list = frame && frame->dockingPanes() ? frame->dockingPanes()->ComponentPane() : nullptr;
