@@ -83,6 +83,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressBar>
@@ -98,6 +99,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <osg/Camera>
 
@@ -222,6 +224,29 @@ protected:
         tree.scrollToItem(item);
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).topLeft() + QPoint(8, 5));
         return item;
+    }
+
+    // The user turns the model with the left button (the default orbit
+    // mode) and zooms in with the wheel, in the view, as real mouse events;
+    // each event draws its frame before the next comes.
+    void orbitAndZoomWithTheMouse() {
+        const QPoint from = view().rect().center();
+        const QPoint to = from + QPoint(120, -60);
+        const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(view().mapToGlobal(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(&view(), &event);
+            platform::ui::processPendingEvents();
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 6; ++step)
+            send(QEvent::MouseMove, from + (to - from) * step / 6, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent event(QPointF(to), QPointF(view().mapToGlobal(to)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&view(), &event);
+            platform::ui::processPendingEvents();
+        }
     }
 
     // The screen point of the centre of an entity's extents, projected
@@ -2364,32 +2389,28 @@ TEST_F(ShellWindowTest, ZoomAllTwiceGivesTheSameCameraAsOnce) {
     ASSERT_NE(button, nullptr);
     ribbon().setActiveCategory(button->category);
     platform::ui::processPendingEvents();
-    // The user looks closely at one entity first.
-    RkGsView* graphics = hvgsGetGsView(0, 0);
-    ASSERT_NE(graphics, nullptr);
-    const RkDbExtents close = GetEntityExtents(allEntityIds().front());
-    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    // The user turns and zooms the view first.
+    orbitAndZoomWithTheMouse();
     const ViewCamera closeUp = viewCamera();
 
     QTest::mouseClick(button->widget, Qt::LeftButton);
     const ViewCamera once = viewCamera();
-    EXPECT_NE(cameraDifferences(once, closeUp), "") << "the camera left the entity";
+    EXPECT_NE(cameraDifferences(once, closeUp), "") << "the fit moved no camera";
     expectModelFramed();
     QTest::mouseClick(button->widget, Qt::LeftButton);
     EXPECT_EQ(cameraDifferences(viewCamera(), once), "");
 }
 
-// A project saved while the user looked closely at one entity opens as it
-// was saved: the viewpoint the file carries is the view shown, not a fit of
-// the whole model from its direction. Each open fitted the model to the
-// view again and the saved close-up was lost.
+// A project saved after the user turned and zoomed the view opens as it was
+// saved: the viewpoint the file carries is the view shown, not a fit of the
+// whole model from its direction. Each open fitted the model to the view
+// again and the saved viewpoint was lost.
 TEST_F(ShellWindowTest, AProjectOpensWithTheViewpointItWasSavedWith) {
     const fs::path project = startOnSampleCopy();
-    RkGsView* graphics = hvgsGetGsView(0, 0);
-    ASSERT_NE(graphics, nullptr);
-    const RkDbExtents close = GetEntityExtents(allEntityIds().front());
-    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    const ViewCamera framed = viewCamera();
+    orbitAndZoomWithTheMouse();
     const ViewCamera closeUp = viewCamera();
+    ASSERT_NE(cameraDifferences(closeUp, framed), "") << "the mouse moved no camera";
     pressShortcut(Qt::Key_S);
     const std::string saved = projectBytesWithoutRootId(project);
 
@@ -2434,11 +2455,8 @@ TEST_F(ShellWindowTest, AProjectWithoutAViewpointIsFramedOnOpening) {
         std::ofstream out(bare, std::ios::binary);
         out << bytes;
     }
-    // The user looks closely at one entity, then opens the file.
-    RkGsView* graphics = hvgsGetGsView(0, 0);
-    ASSERT_NE(graphics, nullptr);
-    const RkDbExtents close = GetEntityExtents(allEntityIds().front());
-    graphics->zoomExtents(close.minPoint(), close.maxPoint());
+    // The user turns and zooms the view, then opens the file.
+    orbitAndZoomWithTheMouse();
     mResponder->clear();
     mResponder->queueFileName(TextOfPath(bare));
     mResponder->queueAnswer(platform::IDNO);
