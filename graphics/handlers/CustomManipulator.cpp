@@ -297,11 +297,7 @@ void CustomManipulator::setHomeByDirection(const osg::Vec3f& eye, const osg::Vec
     setHomeLookAt(eye, eye + direction, up);
 }
 
-void CustomManipulator::setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) {
-    setHomePosition(eye, centre, up, false);
-}
-
-void CustomManipulator::setHomeLookAtExactly(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
+void CustomManipulator::setHomeLookAt(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
     setHomePosition(eye, centre, up, false);
 }
 

@@ -56,9 +56,8 @@ public:
     void setRotatePoint(const osg::Vec3d& point) override { mRotatePoint = point; }
     osg::Vec3d getRotatePoint() const override { return mRotatePoint; }
     void setHomeByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction, const osg::Vec3f& up) override;
-    void setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) override;
     // Keeps the points as they are, so that a stored camera is shown as stored.
-    void setHomeLookAtExactly(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) override;
+    void setHomeLookAt(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) override;
     // The base's orbit state from eye, centre and up; the look-at given is
     // kept with the state it gave, and read back as given until the camera
     // moves. Read back from the orbit state, a stored camera came out a few

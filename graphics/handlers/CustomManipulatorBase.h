@@ -20,13 +20,10 @@ public:
     // Home position from an eye, a direction (centre = eye + direction) and an up.
     virtual void setHomeByDirection(const osg::Vec3f& /*eye*/, const osg::Vec3f& /*direction*/,
                                     const osg::Vec3f& /*up*/) {}
-    // Stores the home position; the camera moves at the next home().
-    virtual void setHomeLookAt(const osg::Vec3f& /*eye*/, const osg::Vec3f& /*centre*/, const osg::Vec3f& /*up*/) {}
-    // The same from points in double precision, as a model file or a
-    // viewpoint holds them; here they go through the single-precision form.
-    virtual void setHomeLookAtExactly(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
-        setHomeLookAt(osg::Vec3f(eye), osg::Vec3f(centre), osg::Vec3f(up));
-    }
+    // Stores the home position; the camera moves at the next home(). The
+    // points come in double precision, as a model file or a viewpoint holds
+    // them; a manipulator keeps them at the precision it holds its camera in.
+    virtual void setHomeLookAt(const osg::Vec3d& /*eye*/, const osg::Vec3d& /*centre*/, const osg::Vec3d& /*up*/) {}
     // Projections of the bound viewer's camera.
     virtual void setFrustum(double /*left*/, double /*right*/, double /*bottom*/, double /*top*/, double /*zNear*/,
                             double /*zFar*/) {}

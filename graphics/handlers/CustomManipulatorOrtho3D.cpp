@@ -40,10 +40,11 @@ void CustomManipulatorOrtho3D::setHomeByDirection(const osg::Vec3f& eye, const o
     setHomeLookAt(eye, eye + direction, up);
 }
 
-void CustomManipulatorOrtho3D::setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) {
-    mEye = eye;
-    mCentre = centre;
-    mUp = up;
+void CustomManipulatorOrtho3D::setHomeLookAt(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) {
+    // This manipulator holds its look-at in single precision.
+    mEye = osg::Vec3f(eye);
+    mCentre = osg::Vec3f(centre);
+    mUp = osg::Vec3f(up);
 }
 
 void CustomManipulatorOrtho3D::setWindow(ViewWindowGeometry* window) {

@@ -35,7 +35,7 @@ public:
 
     void setHomeByDirection(const osg::Vec3f& eye, const osg::Vec3f& direction, const osg::Vec3f& up) override;
     // Stores the fixed look-at; the view follows at the next camera update.
-    void setHomeLookAt(const osg::Vec3f& eye, const osg::Vec3f& centre, const osg::Vec3f& up) override;
+    void setHomeLookAt(const osg::Vec3d& eye, const osg::Vec3d& centre, const osg::Vec3d& up) override;
 
     // Projection (−width/2, width/2, −height/2, height/2, 1, 1000) when both
     // are positive, else nothing; answers 0.

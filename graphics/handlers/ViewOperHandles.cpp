@@ -43,7 +43,7 @@ void ViewOperHandles::lookAt(const osg::Vec3d& eye, const osg::Vec3d& target, co
         // The camera as asked for, to the last bit: a camera read from a file
         // and rounded to single precision on the way in was saved back as
         // another one.
-        main->setHomeLookAtExactly(eye, target, up);
+        main->setHomeLookAt(eye, target, up);
     } else if (auto* offscreen = dynamic_cast<OffScreenManipulator*>(manipulator)) {
         offscreen->setHomePosition(eye, target, up, false);
     } else {
