@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -121,6 +122,21 @@ std::wstring CheckPackageDatabase(const fs::path& path) {
         if (problem.empty() && step != SQLITE_DONE) problem = L"属性数据库已损坏或过大";
     }
     sqlite3_finalize(statement);
+    statement = nullptr;
+    // The pages themselves: a table whose pages are damaged would give the
+    // import whatever rows come before the damage and end there, as if the
+    // package held no more. Such a database is refused before anything of the
+    // package is imported.
+    if (problem.empty()) {
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &statement, nullptr) != SQLITE_OK ||
+            sqlite3_step(statement) != SQLITE_ROW) {
+            problem = L"属性数据库已损坏或过大";
+        } else {
+            const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            if (!verdict || std::string_view(verdict) != "ok") problem = L"属性数据库已损坏";
+        }
+        sqlite3_finalize(statement);
+    }
     sqlite3_close(db);
     return problem;
 }

@@ -107,6 +107,39 @@ TEST_F(HostilePackageTest, TriggersAndViewsOfTheDatabaseAreRefused) {
     }
 }
 
+TEST_F(HostilePackageTest, ADatabaseWithDamagedPagesIsRefused) {
+    const fs::path database = fs::path(std::string(qmf::kDataFolder)) / std::string(qmf::kPropertyDatabaseFile);
+    // The element properties fill several pages; then the page type of the
+    // table's first page is made one SQLite does not know. The schema still
+    // reads, so only a look at the pages shows the damage.
+    const fs::path package = packageWith([&](const fs::path& work) {
+        execute(work / database,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                "INSERT INTO ElementProperty(Tag, ElementID, PropertyGroup, PropertyName, PropertyValue) "
+                "SELECT i, 'A', 'g', 'p' || i, hex(randomblob(20)) FROM n;");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((work / database).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                     "WHERE name = 'ElementProperty';",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        const int64_t root = sqlite3_column_int64(statement, 0);
+        const int64_t pageSize = sqlite3_column_int64(statement, 1);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        ASSERT_GT(root, 1);
+        std::string bytes = readTestFile(work / database);
+        const std::size_t at = static_cast<std::size_t>((root - 1) * pageSize);
+        ASSERT_LT(at, bytes.size());
+        bytes[at] = 0x07;
+        writeTestFile(work / database, bytes);
+    });
+    expectRefused(package, L"属性数据库已损坏");
+}
+
 TEST_F(HostilePackageTest, DeepAndWideMetadataAndAZipBombAreRefused) {
     const fs::path metadata = fs::path(std::string(qmf::kElementsFolder)) / std::string(qmf::kGeometryMetadataFile);
     // Nesting past the reader's depth.
