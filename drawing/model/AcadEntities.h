@@ -5,7 +5,7 @@
 // constructor and at the start of each read) gives the values listed beside
 // its fields, clears owner and draws a new handle. Copy assignment takes
 // every field, owner and handle included. Reals read from DXF text keep
-// single precision. Angles are degrees.
+// double precision. Angles are degrees.
 
 #include "drawing/model/AcadEntity.h"
 

@@ -48,8 +48,8 @@ TEST(DxfEntities, EntitiesReadBackWhatTheyWrote) {
     EXPECT_EQ(read.layer, "图层");
     EXPECT_EQ(read.lineType, "DASHED");
     EXPECT_EQ(read.color, 5);
-    EXPECT_EQ(read.centre.z, double(0.1f));
-    EXPECT_EQ(read.radius, double(3.3f));
+    EXPECT_EQ(read.centre.z, 0.1);
+    EXPECT_EQ(read.radius, 3.3);
     EXPECT_EQ(read.startAngle, 350.0);
     EXPECT_EQ(read.ltScale, 2.0);
     EXPECT_EQ(read.owner, nullptr);

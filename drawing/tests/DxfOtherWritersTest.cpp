@@ -347,7 +347,7 @@ TEST_F(DxfTest, MergedTextsAndDimensionsKeepTheTextStyleOfTheirFile) {
         const ACAD_STYLE* style = text.FindStyle(text.style);
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->fontFile, "simsun.ttf");
-        EXPECT_EQ(text.widthFactor, double(0.9f));
+        EXPECT_EQ(text.widthFactor, 0.9);
         // The dimension is built with the file's dimension style (filled
         // arrows; the new drawing's own STANDARD names an arrow block it
         // lacks) and text style.
@@ -361,7 +361,7 @@ TEST_F(DxfTest, MergedTextsAndDimensionsKeepTheTextStyleOfTheirFile) {
         const int shownStyle = target.FindStyleIndex(shown->style.c_str());
         ASSERT_GE(shownStyle, 0);
         EXPECT_EQ(target.styles[std::size_t(shownStyle)].fontFile, "simsun.ttf");
-        EXPECT_EQ(shown->widthFactor, double(0.9f));
+        EXPECT_EQ(shown->widthFactor, 0.9);
         EXPECT_EQ(Notes(), "");
     }
 }
