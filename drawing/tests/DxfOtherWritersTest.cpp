@@ -1295,3 +1295,89 @@ TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
     if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(*rejected, std::vector<std::string>{});
 }
+
+// ---- where points stand after a save ---------------------------------------------------
+
+TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
+    // Survey coordinates whose easting carries its zone (eight digits before
+    // the point), a 2-D polyline at an elevation (given only in its header,
+    // as other programs write it) and mirrored entities (extrusion
+    // (0, 0, -1)): read, saved in either form and read back they stand where
+    // they stood, here and for ezdxf, at the decimals of each form.
+    const std::string file =
+        Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0", "ENDSEC",
+               "  0", "SECTION", "  2", "TABLES",
+               "  0", "TABLE", "  2", "LTYPE", " 70", "1", "  0", "LTYPE", "  2", "CONTINUOUS", " 70", "0", "  3",
+               "Solid line", " 72", "65", " 73", "0", " 40", "0.0", "  0", "ENDTAB",
+               "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0", " 70", "0", " 62", "7", "  6",
+               "CONTINUOUS", "  0", "ENDTAB",
+               "  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40",
+               "0.0", " 41", "1.0", " 50", "0.0", " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB",
+               "  0", "ENDSEC",
+               "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  8", "0", "  2", "MARK", " 70", "0", " 10", "0.0",
+               " 20", "0.0", " 30", "0.0", "  3", "MARK", "  0", "LINE", "  8", "0", " 10", "0.0", " 20", "0.0", " 30",
+               "0.0", " 11", "1.0", " 21", "0.0", " 31", "0.0", "  0", "ENDBLK", "  8", "0", "  0", "ENDSEC",
+               "  0", "SECTION", "  2", "ENTITIES",
+               "  0", "LINE", "  8", "0", " 10", "39500001.123", " 20", "4300001.456", " 30", "12.5", " 11",
+               "39500101.789", " 21", "4300101.321", " 31", "13.25",
+               "  0", "TEXT", "  8", "0", " 10", "39500020.371", " 20", "4300030.625", " 30", "0.0", " 40", "2.5",
+               "  1", "BM1",
+               "  0", "CIRCLE", "  8", "0", " 10", "-39500010.25", " 20", "4300020.75", " 30", "0.0", " 40", "2.0",
+               "210", "0.0", "220", "0.0", "230", "-1.0",
+               "  0", "ARC", "  8", "0", " 10", "5.0", " 20", "6.0", " 30", "1.5", " 40", "3.0", " 50", "10.0", " 51",
+               "80.0", "210", "0.0", "220", "0.0", "230", "-1.0",
+               "  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "7.125", " 70", "0",
+               "  0", "VERTEX", "  8", "0", " 10", "39500000.5", " 20", "4300000.25", " 30", "0.0",
+               "  0", "VERTEX", "  8", "0", " 10", "39500010.5", " 20", "4300005.75", " 30", "0.0",
+               "  0", "SEQEND", "  8", "0",
+               "  0", "INSERT", "  8", "0", "  2", "MARK", " 10", "-100.25", " 20", "200.5", " 30", "0.0", " 50",
+               "30.0", "210", "0.0", "220", "0.0", "230", "-1.0",
+               "  0", "ENDSEC", "  0", "EOF"});
+    TestFolder out;
+    const std::filesystem::path original = out.path() / "survey.dxf";
+    WriteBytes(original, file);
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(drawing.ReadDxfFile(original.string().c_str()), 1);
+    ASSERT_EQ(drawing.entities.size(), 6u);
+    const auto& line = entityAs<ACAD_LINE>(drawing, 0);
+    EXPECT_EQ(line.start.x, 39500001.123);
+    EXPECT_EQ(line.end.y, 4300101.321);
+    EXPECT_EQ(entityAs<ACAD_TEXT>(drawing, 1).insertion.x, 39500020.371);
+    EXPECT_EQ(entityAs<ACAD_CIRCLE>(drawing, 2).centre.x, 39500010.25);
+    const auto& polyline = entityAs<ACAD_POLYLINE>(drawing, 4);
+    ASSERT_EQ(polyline.vertices.size(), 2u);
+    EXPECT_EQ(polyline.vertices[1].x, 39500010.5);
+    EXPECT_EQ(polyline.vertices[1].z, 7.125);
+
+    const auto before = ezdxfWorldPoints(original);
+    saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back,
+                                                        const std::string& path) {
+        // The R12 form writes lines, texts and references with two decimals,
+        // circles, arcs and vertices with six; the R2000 form all with six.
+        const double within = r12 ? 0.005 + 1e-6 : 1e-6;
+        ASSERT_EQ(back.entities.size(), 6u);
+        EXPECT_NEAR(entityAs<ACAD_LINE>(back, 0).start.x, 39500001.123, within);
+        EXPECT_NEAR(entityAs<ACAD_LINE>(back, 0).end.y, 4300101.321, within);
+        EXPECT_NEAR(entityAs<ACAD_TEXT>(back, 1).insertion.x, 39500020.371, within);
+        EXPECT_EQ(entityAs<ACAD_CIRCLE>(back, 2).centre.x, 39500010.25);
+        EXPECT_EQ(polylineGeometry(entityAs<ACAD_POLYLINE>(back, 4)), polylineGeometry(polyline));
+        // The 2-D polyline's elevation stands in its header, where other
+        // programs take it from.
+        EXPECT_TRUE(Contains(saved, r12 ? " 30\n7.125000\n" : " 38\n7.125000\n")) << saved;
+        if (!before) return;
+        const auto after = ezdxfWorldPoints(path);
+        ASSERT_TRUE(after.has_value());
+        ASSERT_EQ(after->size(), before->size());
+        for (std::size_t i = 0; i < before->size(); ++i) {
+            const auto& [kind, numbers] = (*before)[i];
+            SCOPED_TRACE(kind);
+            // The R2000 form writes a flat 2-D polyline as an LWPOLYLINE.
+            EXPECT_EQ((*after)[i].first, !r12 && kind == "POLYLINE" ? "LWPOLYLINE" : kind);
+            ASSERT_EQ((*after)[i].second.size(), numbers.size());
+            for (std::size_t k = 0; k < numbers.size(); ++k)
+                EXPECT_NEAR((*after)[i].second[k], numbers[k], within) << "number " << k;
+        }
+    });
+    if (!before) GTEST_SKIP() << "ezdxf is not installed";
+}
