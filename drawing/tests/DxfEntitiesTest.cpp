@@ -258,8 +258,9 @@ TEST(DxfEntities, PolylineR12FormWithVerticesAndSeqend) {
     ACAD_POLYLINE polyline = threeVertexPolyline();
     polyline.SetExValue1(8);
     std::string form = R12Of(polyline);
+    // The header's point holds the 2-D polyline's elevation, the vertices' z.
     EXPECT_TRUE(form.starts_with(Lines({"  0", "POLYLINE", "  8", "0", " 48", "1.00", " 66", "  1", " 10", "0.00", " 20",
-                                        "0.00", " 30", "0.00", " 40", "0.50", " 41", "0.00", " 70", "1", "1001"})));
+                                        "0.00", " 30", "7.000000", " 40", "0.50", " 41", "0.00", " 70", "1", "1001"})));
     EXPECT_TRUE(Contains(form, Lines({"  0", "VERTEX", "  8", "0", " 10", "1.000000", " 20", "2.000000", " 30",
                                       "7.000000", " 70", "0", " 40", "0.000000", " 41", "0.000000", " 42",
                                       "1.000000"})));
