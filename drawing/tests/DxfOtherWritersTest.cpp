@@ -9,6 +9,7 @@
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <regex>
@@ -1350,7 +1351,7 @@ TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
     EXPECT_EQ(polyline.vertices[1].x, 39500010.5);
     EXPECT_EQ(polyline.vertices[1].z, 7.125);
 
-    const auto before = ezdxfWorldPoints(original);
+    std::vector<std::filesystem::path> files = {original};
     saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back,
                                                         const std::string& path) {
         // The R12 form writes lines, texts and references with two decimals,
@@ -1365,19 +1366,142 @@ TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
         // The 2-D polyline's elevation stands in its header, where other
         // programs take it from.
         EXPECT_TRUE(Contains(saved, r12 ? " 30\n7.125000\n" : " 38\n7.125000\n")) << saved;
-        if (!before) return;
-        const auto after = ezdxfWorldPoints(path);
-        ASSERT_TRUE(after.has_value());
-        ASSERT_EQ(after->size(), before->size());
-        for (std::size_t i = 0; i < before->size(); ++i) {
-            const auto& [kind, numbers] = (*before)[i];
+        files.push_back(path);
+    });
+    ASSERT_EQ(files.size(), 3u);
+    const auto read = ezdxfWorldPoints(files);
+    if (!read) GTEST_SKIP() << "ezdxf is not installed";
+    const EzdxfEntityPoints& before = read->at(0);
+    ASSERT_EQ(before.size(), 6u);
+    for (bool r12 : {true, false}) {
+        SCOPED_TRACE(r12 ? "R12" : "R2000");
+        const EzdxfEntityPoints& after = read->at(r12 ? 1 : 2);
+        const double within = r12 ? 0.005 + 1e-6 : 1e-6;
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const auto& [kind, numbers] = before[i];
             SCOPED_TRACE(kind);
             // The R2000 form writes a flat 2-D polyline as an LWPOLYLINE.
-            EXPECT_EQ((*after)[i].first, !r12 && kind == "POLYLINE" ? "LWPOLYLINE" : kind);
-            ASSERT_EQ((*after)[i].second.size(), numbers.size());
+            EXPECT_EQ(after[i].first, !r12 && kind == "POLYLINE" ? "LWPOLYLINE" : kind);
+            ASSERT_EQ(after[i].second.size(), numbers.size());
             for (std::size_t k = 0; k < numbers.size(); ++k)
-                EXPECT_NEAR((*after)[i].second[k], numbers[k], within) << "number " << k;
+                EXPECT_NEAR(after[i].second[k], numbers[k], within) << "number " << k;
         }
-    });
-    if (!before) GTEST_SKIP() << "ezdxf is not installed";
+    }
+}
+
+TEST_F(DxfTest, JustifiedTextsThatGiveTheirAlignmentPointAsInsertionStandAtIt) {
+    // Some writers give a justified text's alignment point (11) as its
+    // insertion point (10) too. The drawing starts a text at 10, so such a
+    // text is given the start that puts it at 11 (the right end of a
+    // right-justified text there, the middle of a centred one); texts whose
+    // 10 is worked out already, and texts aligned between both points, keep
+    // their 10. Alike in blocks; saves keep the place, here and for ezdxf.
+    struct Case {
+        const char* what;
+        int hAlign, vAlign;
+        double x10, y10;   // 11 is (50, 60)
+        double rotation;
+        double alongWidth;   // the start from 11 along the text, in widths
+        double upHeight;     // and across it, in heights
+        bool placed;         // whether 10 is worked out from 11
+    };
+    const Case cases[] = {
+        {"right, baseline", 2, 0, 50, 60, 0, -1, 0, true},
+        {"centre, baseline", 1, 0, 50, 60, 0, -0.5, 0, true},
+        {"middle", 4, 0, 50, 60, 0, -0.5, -0.5, true},
+        {"top right, turned a quarter", 2, 3, 50, 60, 90, -1, -1, true},
+        {"middle left", 0, 2, 50, 60, 0, 0, -0.5, true},
+        {"bottom left: starts at 11", 0, 1, 50, 60, 0, 0, 0, false},
+        {"right, its start worked out", 2, 0, 41.25, 60, 0, 0, 0, false},
+        {"aligned between its points", 3, 0, 50, 60, 0, 0, 0, false},
+        {"left, baseline", 0, 0, 50, 60, 0, 0, 0, false},
+    };
+    TestFolder out;
+    // Per case the original and its two saves.
+    std::vector<std::filesystem::path> files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto number = [](double value) { return FormatReal(value, 6); };
+        const std::string text = Lines({"  0", "TEXT", "  8", "0", " 10"}) + number(c.x10) + "\n" + Lines({" 20"}) +
+                                 number(c.y10) + "\n" +
+                                 Lines({" 30", "0.0", " 40", "2.5", "  1", "BM-12", " 50"}) + number(c.rotation) +
+                                 "\n" + Lines({" 72"}) + std::to_string(c.hAlign) + "\n" + Lines({" 73"}) +
+                                 std::to_string(c.vAlign) + "\n" +
+                                 Lines({" 11", "50.0", " 21", "60.0", " 31", "0.0"});
+        const std::string file =
+            Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2",
+                   "0", " 70", "0", " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "TABLE", "  2", "STYLE",
+                   " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40", "0.0", " 41", "1.0", " 50", "0.0",
+                   " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION",
+                   "  2", "BLOCKS", "  0", "BLOCK", "  8", "0", "  2", "TAG", " 70", "0", " 10", "0.0", " 20", "0.0",
+                   " 30", "0.0", "  3", "TAG"}) +
+            text + Lines({"  0", "ENDBLK", "  8", "0", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"}) + text +
+            Lines({"  0", "ENDSEC", "  0", "EOF"});
+        const std::string name = std::to_string(files.size() / 3);
+        const std::filesystem::path original = out.path() / (name + ".dxf");
+        WriteBytes(original, file);
+        files.push_back(original);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(original.string().c_str()), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        ASSERT_EQ(drawing.blocks.size(), 1u);
+        ASSERT_EQ(drawing.blocks[0]->entities.size(), 1u);
+        for (ACAD_ENTITY* entity : {drawing.entities[0].get(), drawing.blocks[0]->entities[0].get()}) {
+            auto& read = dynamic_cast<ACAD_TEXT&>(*entity);
+            read.owner = &drawing;
+            const double width = read.GetTextWidth();
+            ASSERT_GT(width, 1.0);
+            EXPECT_EQ(read.alignPoint.x, 50.0);
+            EXPECT_EQ(read.alignPoint.y, 60.0);
+            EXPECT_EQ(read.hAlign, c.hAlign);
+            EXPECT_EQ(read.vAlign, c.vAlign);
+            double x = c.x10, y = c.y10;
+            if (c.placed) {
+                const double a = c.rotation * M_PI / 180.0;
+                const double along = c.alongWidth * width, up = c.upHeight * 2.5;
+                x = 50.0 + along * std::cos(a) - up * std::sin(a);
+                y = 60.0 + along * std::sin(a) + up * std::cos(a);
+            }
+            EXPECT_NEAR(read.insertion.x, x, 1e-9);
+            EXPECT_NEAR(read.insertion.y, y, 1e-9);
+        }
+        // A right-justified text's box ends at its alignment point.
+        if (c.hAlign == 2 && c.vAlign == 0 && c.placed) {
+            const CFRect box = entityAs<ACAD_TEXT>(drawing, 0).GetExtents();
+            EXPECT_NEAR(box.xMax, 50.0, 1e-3);
+            EXPECT_NEAR(box.yMin, 60.0, 1e-3);
+        }
+        const DxfPoint3 placed = entityAs<ACAD_TEXT>(drawing, 0).insertion;
+        saveInBothFormsAndReadBack(
+            drawing, out.text() + name + "_",
+            [&](bool r12, const std::string&, DXF& back, const std::string& path) {
+                ASSERT_EQ(back.entities.size(), 1u);
+                const auto& saved = entityAs<ACAD_TEXT>(back, 0);
+                const double within = r12 ? 0.005 + 1e-6 : 1e-6;
+                EXPECT_NEAR(saved.insertion.x, placed.x, within);
+                EXPECT_NEAR(saved.insertion.y, placed.y, within);
+                EXPECT_EQ(saved.hAlign, c.hAlign);
+                EXPECT_EQ(saved.vAlign, c.vAlign);
+                // The R2000 form leaves 11 out of a text of neither justification.
+                if (c.hAlign != 0 || c.vAlign != 0) EXPECT_EQ(saved.alignPoint.x, 50.0);
+                files.push_back(path);
+            });
+    }
+    // ezdxf places each saved text where it placed the original.
+    const auto read = ezdxfWorldPoints(files);
+    if (!read) GTEST_SKIP() << "ezdxf is not installed";
+    ASSERT_EQ(files.size(), 3 * std::size(cases));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].filename().string());
+        const EzdxfEntityPoints& before = read->at(i - i % 3);
+        const EzdxfEntityPoints& after = read->at(i);
+        ASSERT_EQ(before.size(), 1u);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].first, "TEXT");
+        ASSERT_EQ(after[0].second.size(), before[0].second.size());
+        for (std::size_t k = 0; k < before[0].second.size(); ++k)
+            EXPECT_NEAR(after[0].second[k], before[0].second[k], 0.005 + 1e-6) << "number " << k;
+    }
 }

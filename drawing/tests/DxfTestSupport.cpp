@@ -244,13 +244,13 @@ std::optional<std::vector<std::string>> ezdxfLayersAndTexts(const std::filesyste
     return lines;
 }
 
-std::optional<std::vector<std::pair<std::string, std::vector<double>>>> ezdxfWorldPoints(
-    const std::filesystem::path& file) {
+std::optional<std::vector<EzdxfEntityPoints>> ezdxfWorldPoints(const std::vector<std::filesystem::path>& files) {
     static const char kScript[] =
         "from ezdxf.math import Vec3\n"
-        "doc = ezdxf.readfile(sys.argv[2])\n"
-        "with open(sys.argv[1], 'w') as out:\n"
-        "    for e in doc.modelspace():\n"
+        "out = open(sys.argv[1], 'w')\n"
+        "for path in sys.argv[2:]:\n"
+        "    out.write('FILE\\n')\n"
+        "    for e in ezdxf.readfile(path).modelspace():\n"
         "        kind = e.dxftype()\n"
         "        points, numbers = [], []\n"
         "        if kind == 'LINE':\n"
@@ -262,7 +262,10 @@ std::optional<std::vector<std::pair<std::string, std::vector<double>>>> ezdxfWor
         "                ends = sorted([e.start_point, e.end_point], key=lambda p: (round(p.x, 3), round(p.y, 3)))\n"
         "                numbers += [c for p in ends for c in p]\n"
         "        elif kind == 'TEXT':\n"
-        "            points = [e.ocs().to_wcs(e.dxf.insert)]\n"
+        "            h, v = e.dxf.get('halign', 0), e.dxf.get('valign', 0)\n"
+        "            at = e.dxf.align_point if (h or v) and e.dxf.hasattr('align_point') else e.dxf.insert\n"
+        "            points = [e.ocs().to_wcs(at)]\n"
+        "            numbers = [h, v]\n"
         "        elif kind == 'POLYLINE':\n"
         "            if e.is_2d_polyline:\n"
         "                z = e.dxf.elevation.z if e.dxf.hasattr('elevation') else 0.0\n"
@@ -275,18 +278,25 @@ std::optional<std::vector<std::pair<std::string, std::vector<double>>>> ezdxfWor
         "            m = e.matrix44()\n"
         "            points = [m.transform(Vec3(p)) for p in ((0, 0, 0), (1, 0, 0), (0, 1, 0))]\n"
         "        values = [c for p in points for c in p] + numbers\n"
-        "        out.write(' '.join([kind] + [repr(float(v)) for v in values]) + '\\n')\n";
-    const EzdxfRun run = runEzdxfScript(kScript, {file});
+        "        out.write(' '.join([kind] + [repr(float(v)) for v in values]) + '\\n')\n"
+        "out.close()\n";
+    const EzdxfRun run = runEzdxfScript(kScript, files);
     if (!run.installed || !run.ended) return std::nullopt;
-    std::vector<std::pair<std::string, std::vector<double>>> entities;
+    std::vector<EzdxfEntityPoints> lists;
     std::istringstream lines(run.result);
     for (std::string line; std::getline(lines, line);) {
+        if (line == "FILE") {
+            lists.emplace_back();
+            continue;
+        }
+        if (lists.empty()) return std::nullopt;
         std::istringstream fields(line);
-        auto& entity = entities.emplace_back();
+        auto& entity = lists.back().emplace_back();
         fields >> entity.first;
         for (double value = 0.0; fields >> value;) entity.second.push_back(value);
     }
-    return entities;
+    if (lists.size() != files.size()) return std::nullopt;
+    return lists;
 }
 
 std::string lf(std::string text) {
