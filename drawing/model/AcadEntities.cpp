@@ -722,8 +722,8 @@ int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
     out.Real(" 20", 0.0, 2);
     // A 2-D polyline's elevation stands in its point, as in the R2000 form:
     // other programs place such a polyline at that height and take no z
-    // of its vertices. It is written as exactly as the vertices' z; at 0 the
-    // line stays "0.00".
+    // of its vertices. It is written with the six decimals of the vertices'
+    // z; an elevation of 0 keeps the line "0.00".
     const double elevation = isPlanarKind(flags) && !vertices.empty() ? vertices.front().z : 0.0;
     out.Real(" 30", elevation, elevation == 0.0 ? 2 : 6);
     out.Real(" 40", startWidth, 2);
