@@ -84,6 +84,13 @@ DxfPoint3 DxfObjectCoordinates::ToWorld(const DxfPoint3& p) const {
             inRange(p.x * m_ax[2] + p.y * m_ay[2] + p.z * m_az[2])};
 }
 
+DxfPoint3 DxfObjectCoordinates::ToObject(const DxfPoint3& p) const {
+    if (m_world) return p;
+    // The axes are orthonormal: the inverse is the transpose.
+    return {p.x * m_ax[0] + p.y * m_ax[1] + p.z * m_ax[2], p.x * m_ay[0] + p.y * m_ay[1] + p.z * m_ay[2],
+            p.x * m_az[0] + p.y * m_az[1] + p.z * m_az[2]};
+}
+
 double DxfObjectCoordinates::AngleToWorld(double degrees) const {
     if (m_world || !std::isfinite(degrees)) return degrees;
     const double a = degrees * kPi / 180.0;

@@ -1302,9 +1302,10 @@ TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
 TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
     // Survey coordinates whose easting carries its zone (eight digits before
     // the point), a 2-D polyline at an elevation (given only in its header,
-    // as other programs write it) and mirrored entities (extrusion
-    // (0, 0, -1)): read, saved in either form and read back they stand where
-    // they stood, here and for ezdxf, at the decimals of each form.
+    // as other programs write it), mirrored entities (extrusion (0, 0, -1))
+    // and a 2-D polyline in a tilted plane: read, saved in either form and
+    // read back they stand where they stood, here and for ezdxf, at the
+    // decimals of each form.
     const std::string file =
         Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0", "ENDSEC",
                "  0", "SECTION", "  2", "TABLES",
@@ -1333,6 +1334,13 @@ TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
                "  0", "SEQEND", "  8", "0",
                "  0", "INSERT", "  8", "0", "  2", "MARK", " 10", "-100.25", " 20", "200.5", " 30", "0.0", " 50",
                "30.0", "210", "0.0", "220", "0.0", "230", "-1.0",
+               // A 2-D polyline in a tilted plane, at its elevation there.
+               "  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "3.0", " 70", "0",
+               "210", "0.0", "220", "0.6", "230", "0.8",
+               "  0", "VERTEX", "  8", "0", " 10", "4300000.5", " 20", "2000.25", " 30", "0.0",
+               "  0", "VERTEX", "  8", "0", " 10", "4300010.5", " 20", "2000.75", " 30", "0.0",
+               "  0", "VERTEX", "  8", "0", " 10", "4300010.5", " 20", "2010.25", " 30", "0.0",
+               "  0", "SEQEND", "  8", "0",
                "  0", "ENDSEC", "  0", "EOF"});
     TestFolder out;
     const std::filesystem::path original = out.path() / "survey.dxf";
@@ -1340,7 +1348,7 @@ TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
     DXF drawing;
     drawing.NewDxf();
     ASSERT_EQ(drawing.ReadDxfFile(original.string().c_str()), 1);
-    ASSERT_EQ(drawing.entities.size(), 6u);
+    ASSERT_EQ(drawing.entities.size(), 7u);
     const auto& line = entityAs<ACAD_LINE>(drawing, 0);
     EXPECT_EQ(line.start.x, 39500001.123);
     EXPECT_EQ(line.end.y, 4300101.321);
@@ -1357,7 +1365,7 @@ TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
         // The R12 form writes lines, texts and references with two decimals,
         // circles, arcs and vertices with six; the R2000 form all with six.
         const double within = r12 ? 0.005 + 1e-6 : 1e-6;
-        ASSERT_EQ(back.entities.size(), 6u);
+        ASSERT_EQ(back.entities.size(), 7u);
         EXPECT_NEAR(entityAs<ACAD_LINE>(back, 0).start.x, 39500001.123, within);
         EXPECT_NEAR(entityAs<ACAD_LINE>(back, 0).end.y, 4300101.321, within);
         EXPECT_NEAR(entityAs<ACAD_TEXT>(back, 1).insertion.x, 39500020.371, within);
@@ -1366,23 +1374,35 @@ TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
         // The 2-D polyline's elevation stands in its header, where other
         // programs take it from.
         EXPECT_TRUE(Contains(saved, r12 ? " 30\n7.125000\n" : " 38\n7.125000\n")) << saved;
+        // The tilted one is written in its plane and read back where it was.
+        const auto& tilted = entityAs<ACAD_POLYLINE>(drawing, 6);
+        const auto& tiltedBack = entityAs<ACAD_POLYLINE>(back, 6);
+        ASSERT_EQ(tiltedBack.vertices.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(tiltedBack.vertices[i].x, tilted.vertices[i].x, 2e-6);
+            EXPECT_NEAR(tiltedBack.vertices[i].y, tilted.vertices[i].y, 2e-6);
+            EXPECT_NEAR(tiltedBack.vertices[i].z, tilted.vertices[i].z, 2e-6);
+        }
+        EXPECT_EQ(tiltedBack.flags, 0);
         files.push_back(path);
     });
     ASSERT_EQ(files.size(), 3u);
     const auto read = ezdxfWorldPoints(files);
     if (!read) GTEST_SKIP() << "ezdxf is not installed";
     const EzdxfEntityPoints& before = read->at(0);
-    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(before.size(), 7u);
     for (bool r12 : {true, false}) {
         SCOPED_TRACE(r12 ? "R12" : "R2000");
         const EzdxfEntityPoints& after = read->at(r12 ? 1 : 2);
-        const double within = r12 ? 0.005 + 1e-6 : 1e-6;
+        const double within = r12 ? 0.005 + 1e-6 : 2e-6;
         ASSERT_EQ(after.size(), before.size());
         for (std::size_t i = 0; i < before.size(); ++i) {
             const auto& [kind, numbers] = before[i];
             SCOPED_TRACE(kind);
-            // The R2000 form writes a flat 2-D polyline as an LWPOLYLINE.
-            EXPECT_EQ(after[i].first, !r12 && kind == "POLYLINE" ? "LWPOLYLINE" : kind);
+            // The R2000 form writes a 2-D polyline at one height as an
+            // LWPOLYLINE, the tilted one as a POLYLINE.
+            const bool lightweight = !r12 && kind == "POLYLINE" && entityAs<ACAD_POLYLINE>(drawing, i).IsLightweight();
+            EXPECT_EQ(after[i].first, lightweight ? "LWPOLYLINE" : kind);
             ASSERT_EQ(after[i].second.size(), numbers.size());
             for (std::size_t k = 0; k < numbers.size(); ++k)
                 EXPECT_NEAR(after[i].second[k], numbers[k], within) << "number " << k;
@@ -1485,7 +1505,9 @@ TEST_F(DxfTest, JustifiedTextsThatGiveTheirAlignmentPointAsInsertionStandAtIt) {
                 EXPECT_EQ(saved.hAlign, c.hAlign);
                 EXPECT_EQ(saved.vAlign, c.vAlign);
                 // The R2000 form leaves 11 out of a text of neither justification.
-                if (c.hAlign != 0 || c.vAlign != 0) EXPECT_EQ(saved.alignPoint.x, 50.0);
+                if (c.hAlign != 0 || c.vAlign != 0) {
+                    EXPECT_EQ(saved.alignPoint.x, 50.0);
+                }
                 files.push_back(path);
             });
     }
@@ -1503,5 +1525,91 @@ TEST_F(DxfTest, JustifiedTextsThatGiveTheirAlignmentPointAsInsertionStandAtIt) {
         ASSERT_EQ(after[0].second.size(), before[0].second.size());
         for (std::size_t k = 0; k < before[0].second.size(); ++k)
             EXPECT_NEAR(after[0].second[k], before[0].second[k], 0.005 + 1e-6) << "number " << k;
+    }
+}
+
+TEST_F(DxfTest, TiltedPolylinesAreWrittenInTheirPlane) {
+    // A 2-D polyline in a tilted plane holds world points here; saved with
+    // the world's direction, other programs laid it flat at one height. It
+    // is written in its plane: the one it was read in (here pointing down,
+    // so that its arc turns the other way in it), or that of its vertices
+    // when built so; one whose vertices lie in no one plane as before. Each
+    // reads back where it was, saves the same again, and ezdxf places its
+    // vertices where they are.
+    const std::string file =
+        Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0",
+               " 70", "0", " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION", "  2",
+               "ENTITIES", "  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "-2.5", " 70",
+               "1", "210", "0.0", "220", "-0.6", "230", "-0.8", "  0", "VERTEX", "  8", "0", " 10", "1.5", " 20", "2.0",
+               " 30", "0.0", " 42", "0.5", "  0", "VERTEX", "  8", "0", " 10", "11.5", " 20", "2.0", " 30", "0.0", "  0",
+               "VERTEX", "  8", "0", " 10", "11.5", " 20", "9.0", " 30", "0.0", "  0", "SEQEND", "  8", "0", "  0",
+               "ENDSEC", "  0", "EOF"});
+    TestFolder out;
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, file), 1);
+    ASSERT_EQ(drawing.entities.size(), 1u);
+    // Built: a triangle on the plane z = x, and a bent line on no one plane.
+    auto built = std::make_unique<ACAD_POLYLINE>();
+    for (const DxfPoint3& p : {DxfPoint3{0, 0, 0}, DxfPoint3{4, 0, 4}, DxfPoint3{4, 3, 4}}) {
+        ACAD_POLYLINE::VERTEX_DATA& v = built->vertices.emplace_back();
+        v.x = p.x, v.y = p.y, v.z = p.z;
+    }
+    auto bent = std::make_unique<ACAD_POLYLINE>(*built);
+    bent->vertices.emplace_back().x = 1;
+    bent->vertices.back().y = 5;
+    bent->vertices.back().z = -3;
+    drawing.entities.push_back(std::move(built));
+    drawing.entities.push_back(std::move(bent));
+    const std::vector<std::string> wanted = polylineGeometries(drawing.entities);
+    std::vector<std::filesystem::path> files;
+    saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back,
+                                                        const std::string& path) {
+        // The read and the built plane are written, the bent line's none.
+        std::size_t directions = 0;
+        for (std::size_t at = saved.find("\n210\n"); at != std::string::npos; at = saved.find("\n210\n", at + 1))
+            ++directions;
+        EXPECT_EQ(directions, 2u) << saved;
+        ASSERT_EQ(back.entities.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& a = entityAs<ACAD_POLYLINE>(drawing, i);
+            const auto& b = entityAs<ACAD_POLYLINE>(back, i);
+            ASSERT_EQ(b.vertices.size(), a.vertices.size());
+            EXPECT_EQ(b.flags, a.flags);
+            for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+                EXPECT_NEAR(b.vertices[k].x, a.vertices[k].x, 1e-6);
+                EXPECT_NEAR(b.vertices[k].y, a.vertices[k].y, 1e-6);
+                EXPECT_NEAR(b.vertices[k].z, a.vertices[k].z, 1e-6);
+                EXPECT_EQ(b.vertices[k].bulge, a.vertices[k].bulge);
+            }
+        }
+        EXPECT_EQ(polylineGeometries(back.entities), wanted);
+        // Saved again, the file is the same.
+        const std::string again = out.text() + (r12 ? "again12.dxf" : "again2000.dxf");
+        ASSERT_EQ(r12 ? back.SaveDxfR12(again.c_str(), 1) : back.SaveDxfR2000(again.c_str()), 1);
+        const auto entitiesOf = [](const std::string& text) { return text.substr(text.find("ENTITIES")); };
+        std::string second = lf(ReadBytes(again));
+        std::string first = saved;
+        // R2000 handles are drawn afresh by each save.
+        if (r12) {
+            EXPECT_EQ(entitiesOf(second), entitiesOf(first));
+        }
+        files.push_back(path);
+    });
+    const auto read = ezdxfWorldPoints(files);
+    if (!read) GTEST_SKIP() << "ezdxf is not installed";
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(files[f].filename().string());
+        ASSERT_EQ(read->at(f).size(), 3u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& a = entityAs<ACAD_POLYLINE>(drawing, i);
+            const auto& numbers = read->at(f)[i].second;
+            ASSERT_EQ(numbers.size(), 3 * a.vertices.size());
+            for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+                EXPECT_NEAR(numbers[3 * k], a.vertices[k].x, 1e-6);
+                EXPECT_NEAR(numbers[3 * k + 1], a.vertices[k].y, 1e-6);
+                EXPECT_NEAR(numbers[3 * k + 2], a.vertices[k].z, 1e-6);
+            }
+        }
     }
 }
