@@ -148,16 +148,15 @@ void takeDxfRadialPoints(ACAD_DIMENSION& dim) {
     const DxfPoint3 onCurve = dim.point15;
     DxfPoint3 centre = dim.point10;
     if (dim.Kind() == 3) {
-        // Kept at single precision, as the reader keeps every coordinate.
-        centre.x = double(float((dim.point10.x + onCurve.x) / 2.0));
-        centre.y = double(float((dim.point10.y + onCurve.y) / 2.0));
-        centre.z = double(float((dim.point10.z + onCurve.z) / 2.0));
+        centre.x = (dim.point10.x + onCurve.x) / 2.0;
+        centre.y = (dim.point10.y + onCurve.y) / 2.0;
+        centre.z = (dim.point10.z + onCurve.z) / 2.0;
     }
     dim.point14 = onCurve;
     dim.point15 = centre;
     double degrees = std::atan2(onCurve.y - centre.y, onCurve.x - centre.x) * 180.0 / M_PI;
     if (degrees < 0.0) degrees += 360.0;
-    dim.angle = double(float(degrees));
+    dim.angle = degrees;
 }
 
 }  // namespace

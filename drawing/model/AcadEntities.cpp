@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace drawing {
 
@@ -47,6 +49,13 @@ void placeInWorld(std::vector<ACAD_POLYLINE::VERTEX_DATA>& vertices, const DxfEx
         vertex.z = world.z;
         if (ocs.Mirrors()) vertex.bulge = -vertex.bulge;
     }
+}
+
+// Keeps the extrusion direction a polyline was read in, unless it is the
+// world's.
+void keepReadPlane(ACAD_POLYLINE& polyline, const DxfExtrusion& extrusion) {
+    if (DxfObjectCoordinates::FromExtrusion(extrusion).IsWorld()) return;
+    polyline.readPlane = {extrusion.x, extrusion.y, extrusion.z};
 }
 
 // True for the polyline kinds whose vertices lie in their object's plane:
@@ -471,6 +480,105 @@ const char* vertexMarker(int32_t polylineFlags, const ACAD_POLYLINE::VERTEX_DATA
 // True when the polyline's flags make it a 2-D polyline (not 3-D, no mesh).
 bool isPlanarKind(int32_t flags) { return (flags & (8 | 16 | 64)) == 0; }
 
+// The plane of a 2-D polyline whose vertices do not lie at one height (one
+// read in the plane of a tilted extrusion direction, or built so): its
+// normal, pointing up, and the vertices in that plane's object coordinates.
+// Other programs place a 2-D polyline's vertices in the plane of its
+// extrusion direction at its elevation: written with the world's direction
+// (0, 0, 1), such a polyline lay flattened at one height. The plane is the
+// one it was read in while its vertices lie in it; otherwise (a polyline
+// built so, or moved) the plane of its vertices (Newell's normal). The
+// direction is written with eighteen decimals, which read back give the
+// same number, so that each save writes it as the last one did; writer and
+// reader derive the plane's axes from that same number. The vertices'
+// object coordinates (and the elevation) are written with ten decimals, so
+// that the world's points read back from them keep the six they are
+// otherwise written with.
+constexpr int kTiltedNormalDecimals = 18;
+constexpr int kTiltedPointDecimals = 10;
+struct TiltedPlane {
+    DxfExtrusion normal;
+    std::vector<DxfPoint3> local;
+    // True when the normal points down: arcs turn the other way in it.
+    bool mirrors = false;
+};
+
+std::optional<TiltedPlane> tiltedPlaneOf(const ACAD_POLYLINE& polyline) {
+    const auto& vertices = polyline.vertices;
+    if (!isPlanarKind(polyline.flags) || vertices.size() < 2) return std::nullopt;
+    const bool level = std::all_of(vertices.begin(), vertices.end(),
+                                   [&](const ACAD_POLYLINE::VERTEX_DATA& v) { return v.z == vertices.front().z; });
+    if (level) return std::nullopt;
+    const bool arcs = std::any_of(vertices.begin(), vertices.end(),
+                                  [](const ACAD_POLYLINE::VERTEX_DATA& v) { return v.bulge != 0.0; });
+    // The vertices in the plane of `normal` (as written and read back); false
+    // when they do not lie in it to the decimals they are written with.
+    TiltedPlane plane;
+    const auto takePlane = [&](double x, double y, double z) {
+        plane.normal.x = DxfDouble(FormatReal(x, kTiltedNormalDecimals));
+        plane.normal.y = DxfDouble(FormatReal(y, kTiltedNormalDecimals));
+        plane.normal.z = DxfDouble(FormatReal(z, kTiltedNormalDecimals));
+        plane.local.clear();
+        const DxfObjectCoordinates ocs = DxfObjectCoordinates::FromExtrusion(plane.normal);
+        if (ocs.IsWorld()) return false;
+        plane.mirrors = ocs.Mirrors();
+        for (const auto& v : vertices) {
+            const DxfPoint3 local = ocs.ToObject({v.x, v.y, v.z});
+            if (!plane.local.empty() && !(std::fabs(local.z - plane.local.front().z) <= 1e-6)) return false;
+            plane.local.push_back(local);
+        }
+        return true;
+    };
+    const DxfPoint3& read = polyline.readPlane;
+    if ((read.x != 0.0 || read.y != 0.0 || read.z != 0.0) && takePlane(read.x, read.y, read.z)) return plane;
+    // Newell's normal, of the vertices taken from the first (far from the
+    // origin their products would lose the plane's digits).
+    const ACAD_POLYLINE::VERTEX_DATA& origin = vertices.front();
+    double n[3] = {0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const auto& a = vertices[i];
+        const auto& b = vertices[(i + 1) % vertices.size()];
+        const double ax = a.x - origin.x, ay = a.y - origin.y, az = a.z - origin.z;
+        const double bx = b.x - origin.x, by = b.y - origin.y, bz = b.z - origin.z;
+        n[0] += (ay - by) * (az + bz);
+        n[1] += (az - bz) * (ax + bx);
+        n[2] += (ax - bx) * (ay + by);
+    }
+    double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 1e-12) && !arcs) {
+        // Vertices on one line (two, most often) lie in many planes; the
+        // one that rises least is taken: the world's z less its part along
+        // the line. Arcs would need the plane they were drawn in.
+        const auto& far = *std::max_element(vertices.begin(), vertices.end(), [&](const auto& a, const auto& b) {
+            return std::hypot(a.x - origin.x, a.y - origin.y, a.z - origin.z) <
+                   std::hypot(b.x - origin.x, b.y - origin.y, b.z - origin.z);
+        });
+        double u[3] = {far.x - origin.x, far.y - origin.y, far.z - origin.z};
+        const double span = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        if (!(span > 0.0) || !std::isfinite(span)) return std::nullopt;
+        for (double& c : u) c /= span;
+        n[0] = -u[2] * u[0];
+        n[1] = -u[2] * u[1];
+        n[2] = 1.0 - u[2] * u[2];
+        length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    }
+    if (!(length > 1e-12) || !std::isfinite(length)) return std::nullopt;
+    const double sign = n[2] < 0.0 ? -1.0 : 1.0;
+    // A plane standing upright has no up: the turn of its bulges is that of
+    // a direction no longer known.
+    if (std::fabs(n[2] / length) < 1e-9 && arcs) return std::nullopt;
+    // A polyline whose vertices lie in no one plane keeps the world's
+    // direction and its vertices' heights.
+    if (!takePlane(sign * n[0] / length, sign * n[1] / length, sign * n[2] / length)) return std::nullopt;
+    return plane;
+}
+
+void writeExtrusion(DxfWriter& out, const DxfExtrusion& normal) {
+    out.Real("210", normal.x, kTiltedNormalDecimals);
+    out.Real("220", normal.y, kTiltedNormalDecimals);
+    out.Real("230", normal.z, kTiltedNormalDecimals);
+}
+
 void writeFaceCorners(DxfWriter& out, const ACAD_POLYLINE::VERTEX_DATA& vertex) {
     static const char* const kCodes[4] = {" 71", " 72", " 73", " 74"};
     for (int i = 0; i < 4; ++i)
@@ -531,14 +639,14 @@ int ACAD_POLYLINE::VERTEX_DATA::ReadDxf(DxfReader& in) {
     });
 }
 
-int ACAD_POLYLINE::VERTEX_DATA::WriteR12(DxfWriter& out) const {
+int ACAD_POLYLINE::VERTEX_DATA::WriteR12(DxfWriter& out, int pointDecimals) const {
     out.Pair("  0", "VERTEX");
     out.Pair("  8", layer);
     if (lineType != "BYLAYER") out.Pair("  6", lineType);
     if (color >= 0) out.Int(" 62", color);
-    out.Real(" 10", x, 6);
-    out.Real(" 20", y, 6);
-    out.Real(" 30", z, 6);
+    out.Real(" 10", x, pointDecimals);
+    out.Real(" 20", y, pointDecimals);
+    out.Real(" 30", z, pointDecimals);
     out.Int(" 70", flags);
     out.Real(" 40", startWidth, 6);
     out.Real(" 41", endWidth, 6);
@@ -559,6 +667,7 @@ void ACAD_POLYLINE::Reset() {
     vertices.clear();
     ltScale = 1.0;
     meshCountM = meshCountN = 0;
+    readPlane = {};
 }
 
 int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
@@ -637,6 +746,7 @@ int ACAD_POLYLINE::ReadDxf(DxfReader& in) {
         if (flat)
             for (VERTEX_DATA& vertex : vertices) vertex.z = elevation;
         placeInWorld(vertices, extrusion);
+        keepReadPlane(*this, extrusion);
     }
     return 1;
 }
@@ -689,6 +799,7 @@ int ACAD_POLYLINE::ReadLwPolyline(DxfReader& in) {
         if (!ownWidths[i].second) vertex.endWidth = constantWidth;
     }
     placeInWorld(vertices, extrusion);
+    keepReadPlane(*this, extrusion);
     if (hasConstantWidth) {
         startWidth = endWidth = constantWidth;
     } else if (!vertices.empty()) {
@@ -720,13 +831,33 @@ int ACAD_POLYLINE::WriteR12(DxfWriter& out) {
     out.Pair(" 66", "  1");
     out.Real(" 10", 0.0, 2);
     out.Real(" 20", 0.0, 2);
-    out.Real(" 30", 0.0, 2);
+    // A 2-D polyline's elevation stands in its point, as in the R2000 form:
+    // other programs place such a polyline at that height and take no z
+    // of its vertices. It is written with the six decimals of the vertices'
+    // z; an elevation of 0 keeps the line "0.00".
+    // One in a tilted plane is written in that plane.
+    const std::optional<TiltedPlane> plane = tiltedPlaneOf(*this);
+    const double elevation =
+        plane ? plane->local.front().z : isPlanarKind(flags) && !vertices.empty() ? vertices.front().z : 0.0;
+    out.Real(" 30", elevation, plane ? kTiltedPointDecimals : elevation == 0.0 ? 2 : 6);
     out.Real(" 40", startWidth, 2);
     out.Real(" 41", endWidth, 2);
     out.Int(" 70", flags);
     WriteMeshCounts(out);
+    if (plane) writeExtrusion(out, plane->normal);
     WriteXData(out);
-    for (const VERTEX_DATA& vertex : vertices) vertex.WriteR12(out);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        if (!plane) {
+            vertices[i].WriteR12(out);
+            continue;
+        }
+        VERTEX_DATA local = vertices[i];
+        local.x = plane->local[i].x;
+        local.y = plane->local[i].y;
+        local.z = plane->local[i].z;
+        if (plane->mirrors) local.bulge = -local.bulge;
+        local.WriteR12(out, kTiltedPointDecimals);
+    }
     out.Pair("  0", "SEQEND");
     return 1;
 }
@@ -754,18 +885,26 @@ int ACAD_POLYLINE::WriteR2000(DxfWriter& out) {
     out.Pair("100", polylineMarker(flags));
     out.Pair(" 66", "  1");
     // A 2-D polyline's elevation stands in its point; other kinds keep 0.
+    // One in a tilted plane is written in that plane.
     const bool planar = isPlanarKind(flags);
+    const std::optional<TiltedPlane> plane = tiltedPlaneOf(*this);
     out.Real(" 10", 0.0, 6);
     out.Real(" 20", 0.0, 6);
-    out.Real(" 30", planar && !vertices.empty() ? vertices.front().z : 0.0, 6);
+    if (plane)
+        out.Real(" 30", plane->local.front().z, kTiltedPointDecimals);
+    else
+        out.Real(" 30", planar && !vertices.empty() ? vertices.front().z : 0.0, 6);
     if (planar || startWidth != 0.0) out.Real(" 40", startWidth, 6);
     if (planar || endWidth != 0.0) out.Real(" 41", endWidth, 6);
     out.Int(" 70", flags);
     WriteMeshCounts(out);
+    if (plane) writeExtrusion(out, plane->normal);
     WriteXData(out);
 
     uint32_t next = handle + 1;
-    for (VERTEX_DATA& vertex : vertices) {
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        VERTEX_DATA& vertex = vertices[i];
+        const DxfPoint3 at = plane ? plane->local[i] : DxfPoint3{vertex.x, vertex.y, vertex.z};
         vertex.handle = next++;
         out.Pair("  0", "VERTEX");
         out.Hex("  5", vertex.handle);
@@ -775,12 +914,14 @@ int ACAD_POLYLINE::WriteR2000(DxfWriter& out) {
         if (vertex.color >= 0) out.Int(" 62", vertex.color);
         out.Pair("100", "AcDbVertex");
         out.Pair("100", vertexMarker(flags, vertex));
-        out.Real(" 10", vertex.x, 6);
-        out.Real(" 20", vertex.y, 6);
-        out.Real(" 30", vertex.z, 6);
+        const int decimals = plane ? kTiltedPointDecimals : 6;
+        out.Real(" 10", at.x, decimals);
+        out.Real(" 20", at.y, decimals);
+        out.Real(" 30", at.z, decimals);
         if (planar || vertex.startWidth != 0.0) out.Real(" 40", vertex.startWidth, 6);
         if (planar || vertex.endWidth != 0.0) out.Real(" 41", vertex.endWidth, 6);
-        if (planar || vertex.bulge != 0.0) out.Real(" 42", vertex.bulge, 6);
+        const double bulge = plane && plane->mirrors ? -vertex.bulge : vertex.bulge;
+        if (planar || bulge != 0.0) out.Real(" 42", bulge, 6);
         out.Int(" 70", vertex.flags);
         writeFaceCorners(out, vertex);
     }
@@ -839,6 +980,7 @@ void ACAD_POLYLINE::CopyGeometry(const ACAD_POLYLINE& source) {
     ltScale = source.ltScale;
     meshCountM = source.meshCountM;
     meshCountN = source.meshCountN;
+    readPlane = source.readPlane;
     highlight = source.highlight;
     id = source.id;
     vertices = source.vertices;

@@ -5,7 +5,7 @@
 // constructor and at the start of each read) gives the values listed beside
 // its fields, clears owner and draws a new handle. Copy assignment takes
 // every field, owner and handle included. Reals read from DXF text keep
-// single precision. Angles are degrees.
+// double precision. Angles are degrees.
 
 #include "drawing/model/AcadEntity.h"
 
@@ -182,8 +182,9 @@ public:
         // with it.
         int ReadDxf(DxfReader& in);
         // The R12 form: no handle, no extended data; the face corners
-        // (71-74) only when the record has any.
-        int WriteR12(DxfWriter& out) const;
+        // (71-74) only when the record has any. The point with
+        // `pointDecimals` decimals.
+        int WriteR12(DxfWriter& out, int pointDecimals = 6) const;
         // True for the face record of a polyface mesh: flag 128 without 64.
         bool IsFaceRecord() const { return (flags & 192) == 128; }
         // True when any face corner is set.
@@ -252,6 +253,13 @@ public:
     // mesh vertices and faces of a polyface mesh. 0 when not given.
     int32_t meshCountM = 0;
     int32_t meshCountN = 0;
+    // The extrusion direction (210, 220, 230) of a 2-D polyline read in a
+    // plane other than the world's, as read; (0, 0, 0) when there is none or
+    // the polyline was moved otherwise than by an offset since. The
+    // vertices hold world coordinates all the same; the writers give such a
+    // polyline in this plane again, so that other programs place it there
+    // and each save writes the direction as the last one did.
+    DxfPoint3 readPlane;
 
 private:
     // Reads an LWPOLYLINE record: 10 and 20 start and end each vertex (with

@@ -240,11 +240,9 @@ const IntVariable kIntVariables[] = {
 ACAD_DIMSTYLE::ACAD_DIMSTYLE() { handle = NewDxfHandle(); }
 
 void ACAD_DIMSTYLE::TakeDxfDefaults() {
-    // Reals at single precision, as the reader stores what it reads.
-    const auto real = [](float value) { return double(value); };
     DIMALT = 0;
     DIMALTD = 3;
-    DIMALTF = real(0.03937007874f);
+    DIMALTF = 0.03937007874;
     DIMALTTD = 3;
     DIMALTTZ = 0;
     DIMALTU = 2;

@@ -10,7 +10,7 @@
 // the "  0" pair of the next record, where the reader sets the cursor back so
 // that the caller's next read meets it; the end of the text also ends the
 // record. Texts are stored without their line end, integers by atoi, reals
-// narrowed to single precision; pairs of other codes are skipped.
+// in double precision; pairs of other codes are skipped.
 
 #include <array>
 #include <cstdint>

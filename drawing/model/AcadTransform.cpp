@@ -162,6 +162,8 @@ bool mirrors(const M* r) {
 
 template <class M>
 int movePolyline(ACAD_POLYLINE& e, const M* r, const M* o, const M* s) {
+    // Turned or scaled, it no longer lies in the plane it was read in.
+    if (r != nullptr || s != nullptr) e.readPlane = {};
     if (s != nullptr) {
         e.startWidth *= lengthFactor(s);
         e.endWidth *= lengthFactor(s);

@@ -230,7 +230,7 @@ double DxfReal(std::string_view value) {
     if (std::isnan(parsed)) return 0.0;
     if (parsed > FLT_MAX) return double(FLT_MAX);
     if (parsed < -FLT_MAX) return double(-FLT_MAX);
-    return double(float(parsed));
+    return parsed;
 }
 
 void SetDxfField(std::string& field, std::string_view value, std::size_t fieldBytes) {

@@ -178,9 +178,11 @@ std::string FormatHex(uint32_t value);
 
 // An integer value as the readers take it: atoi, clamped to 32 bits.
 int32_t DxfInt(std::string_view value);
-// A real value as the readers take it: strtod in the C locale, narrowed to
-// single precision (values beyond the float range become the largest float,
-// not-a-number 0).
+// A real value as the readers take it: strtod in the C locale, in double
+// precision as the records hold it (an easting of 39 500 000.123 keeps its
+// millimetres; single precision would keep steps of 4), values beyond the
+// float range the drawing code works in become the largest float,
+// not-a-number 0.
 double DxfReal(std::string_view value);
 // A real value read as strtod does in the C locale, not narrowed.
 double DxfDouble(std::string_view value);

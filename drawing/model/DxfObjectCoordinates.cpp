@@ -30,13 +30,13 @@ bool normalise(double v[3]) {
     return true;
 }
 
-// Values read from DXF text keep single precision, converted ones too, and
-// stay within the float range as the readers keep them.
-double single(double value) {
+// Converted values stay within the float range, as the readers keep the
+// values they read.
+double inRange(double value) {
     if (std::isnan(value)) return 0.0;
     if (value > double(FLT_MAX)) return double(FLT_MAX);
     if (value < -double(FLT_MAX)) return -double(FLT_MAX);
-    return double(float(value));
+    return value;
 }
 
 }  // namespace
@@ -80,8 +80,15 @@ DxfObjectCoordinates DxfObjectCoordinates::FromExtrusion(const DxfExtrusion& ext
 
 DxfPoint3 DxfObjectCoordinates::ToWorld(const DxfPoint3& p) const {
     if (m_world) return p;
-    return {single(p.x * m_ax[0] + p.y * m_ay[0] + p.z * m_az[0]), single(p.x * m_ax[1] + p.y * m_ay[1] + p.z * m_az[1]),
-            single(p.x * m_ax[2] + p.y * m_ay[2] + p.z * m_az[2])};
+    return {inRange(p.x * m_ax[0] + p.y * m_ay[0] + p.z * m_az[0]), inRange(p.x * m_ax[1] + p.y * m_ay[1] + p.z * m_az[1]),
+            inRange(p.x * m_ax[2] + p.y * m_ay[2] + p.z * m_az[2])};
+}
+
+DxfPoint3 DxfObjectCoordinates::ToObject(const DxfPoint3& p) const {
+    if (m_world) return p;
+    // The axes are orthonormal: the inverse is the transpose.
+    return {p.x * m_ax[0] + p.y * m_ax[1] + p.z * m_ax[2], p.x * m_ay[0] + p.y * m_ay[1] + p.z * m_ay[2],
+            p.x * m_az[0] + p.y * m_az[1] + p.z * m_az[2]};
 }
 
 double DxfObjectCoordinates::AngleToWorld(double degrees) const {
@@ -95,7 +102,7 @@ double DxfObjectCoordinates::AngleToWorld(double degrees) const {
     double world = (std::fabs(x) < 1e-12 && std::fabs(y) < 1e-12) ? std::atan2(m_ax[1], m_ax[0]) : std::atan2(y, x);
     world = world * 180.0 / kPi;
     if (world < 0.0) world += 360.0;
-    world = single(world);
+    world = inRange(world);
     return world >= 360.0 ? 0.0 : world;
 }
 

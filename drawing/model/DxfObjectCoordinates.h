@@ -40,6 +40,8 @@ public:
     bool Mirrors() const { return m_az[2] < 0.0; }
     // The world point of an object point.
     DxfPoint3 ToWorld(const DxfPoint3& point) const;
+    // The object point of a world point (ToWorld undone).
+    DxfPoint3 ToObject(const DxfPoint3& point) const;
     // The direction, in degrees counter-clockwise from the world's x axis
     // in plan, of the object direction at `degrees` from the object's x axis;
     // in [0, 360).

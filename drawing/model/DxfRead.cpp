@@ -16,6 +16,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -522,6 +523,38 @@ void takeStyleWidthFactor(const DXF& drawing, ACAD_TEXT& text) {
     text.widthFactor = index >= 0 ? drawing.styles[std::size_t(index)].widthFactor : kUnlistedStyleWidthFactor;
 }
 
+// A justified text of some writers gives its alignment point (11) as its
+// insertion point (10) too, where DXF has 10 at the start of the text's
+// baseline, worked out by the writer (other programs work it out again when
+// they show the text). The drawing starts every text at 10: such a text
+// gets as its 10 the start that puts it at its alignment point, for the
+// width the drawing measures the text with, so that it is drawn, boxed and
+// picked where other programs show it. Texts aligned or fitted between the
+// two points (72 = 3 or 5) and those whose 10 differs from 11 keep theirs.
+// Alike in the drawing and in its blocks.
+void placeJustifiedText(DXF& drawing, ACAD_TEXT& text) {
+    const int32_t h = text.hAlign, v = text.vAlign;
+    if (h == 0 && v == 0) return;
+    if (h < 0 || h > 4 || h == 3 || v < 0 || v > 3 || (h == 4 && v != 0)) return;
+    if (text.insertion.x != text.alignPoint.x || text.insertion.y != text.alignPoint.y ||
+        text.insertion.z != text.alignPoint.z)
+        return;
+    DXF* const owner = text.owner;
+    text.owner = &drawing;
+    const double width = double(text.GetTextWidth());
+    text.owner = owner;
+    const double height = text.height;
+    // The start of the baseline from the alignment point, along the text:
+    // a middle text (72 = 4) is centred both ways.
+    const double along = h == 0 ? 0.0 : h == 2 ? -width : -width / 2.0;
+    const double up = h == 4 || v == 2 ? -height / 2.0 : v == 3 ? -height : 0.0;
+    if (!std::isfinite(along) || !std::isfinite(up) || (along == 0.0 && up == 0.0)) return;
+    const double turn = text.rotation * M_PI / 180.0;
+    const double c = std::cos(turn), s = std::sin(turn);
+    text.insertion.x = text.alignPoint.x + along * c - up * s;
+    text.insertion.y = text.alignPoint.y + along * s + up * c;
+}
+
 // The block a reference or a dimension draws, or null.
 const ACAD_BLOCK* blockDrawnBy(const DXF& drawing, const ACAD_ENTITY& entity) {
     const std::string* name = nullptr;
@@ -929,7 +962,10 @@ int DXF::ReadWholeDxf(DxfReader* in) {
             auto block = std::make_unique<ACAD_BLOCK>();
             block->CopyFrom(curBlock);
             for (auto& entity : block->entities)
-                if (entity->GetType() == kAcadText) takeStyleWidthFactor(*this, static_cast<ACAD_TEXT&>(*entity));
+                if (entity->GetType() == kAcadText) {
+                    takeStyleWidthFactor(*this, static_cast<ACAD_TEXT&>(*entity));
+                    placeJustifiedText(*this, static_cast<ACAD_TEXT&>(*entity));
+                }
             blocks.push_back(std::move(block));
             // What the layouts' own blocks hold is no part of the model.
             if (!isPaperSpaceBlock(curBlock.name)) addSkipped(skippedEntities, curBlock.skippedEntities);
@@ -1175,7 +1211,10 @@ int DXF::ReadNextEntity() {
         if (paperSpace == DxfReader::kNotFound || paperSpace <= recordStart || paperSpace > m_reader->Tell()) break;
         CountSkippedRecord(&skippedEntities, kPaperSpaceKind);
     }
-    if (type == kAcadText) takeStyleWidthFactor(*this, curText);
+    if (type == kAcadText) {
+        takeStyleWidthFactor(*this, curText);
+        placeJustifiedText(*this, curText);
+    }
     return type;
 }
 

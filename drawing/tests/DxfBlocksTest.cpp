@@ -19,7 +19,7 @@ TEST(DxfBlocks, InsertFormsKeepTwoDecimals) {
     DxfReader in(R12Of(insert));
     ACAD_INSERT read;
     ASSERT_EQ(read.ReadDxf(in), 1);
-    EXPECT_EQ(read.insertPoint.x, double(12.35f));
+    EXPECT_EQ(read.insertPoint.x, 12.35);
     EXPECT_EQ(read.blockName, "ARROW");
 }
 

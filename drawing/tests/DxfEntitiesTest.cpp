@@ -48,8 +48,8 @@ TEST(DxfEntities, EntitiesReadBackWhatTheyWrote) {
     EXPECT_EQ(read.layer, "图层");
     EXPECT_EQ(read.lineType, "DASHED");
     EXPECT_EQ(read.color, 5);
-    EXPECT_EQ(read.centre.z, double(0.1f));
-    EXPECT_EQ(read.radius, double(3.3f));
+    EXPECT_EQ(read.centre.z, 0.1);
+    EXPECT_EQ(read.radius, 3.3);
     EXPECT_EQ(read.startAngle, 350.0);
     EXPECT_EQ(read.ltScale, 2.0);
     EXPECT_EQ(read.owner, nullptr);
@@ -258,8 +258,9 @@ TEST(DxfEntities, PolylineR12FormWithVerticesAndSeqend) {
     ACAD_POLYLINE polyline = threeVertexPolyline();
     polyline.SetExValue1(8);
     std::string form = R12Of(polyline);
+    // The header's point holds the 2-D polyline's elevation, the vertices' z.
     EXPECT_TRUE(form.starts_with(Lines({"  0", "POLYLINE", "  8", "0", " 48", "1.00", " 66", "  1", " 10", "0.00", " 20",
-                                        "0.00", " 30", "0.00", " 40", "0.50", " 41", "0.00", " 70", "1", "1001"})));
+                                        "0.00", " 30", "7.000000", " 40", "0.50", " 41", "0.00", " 70", "1", "1001"})));
     EXPECT_TRUE(Contains(form, Lines({"  0", "VERTEX", "  8", "0", " 10", "1.000000", " 20", "2.000000", " 30",
                                       "7.000000", " 70", "0", " 40", "0.000000", " 41", "0.000000", " 42",
                                       "1.000000"})));

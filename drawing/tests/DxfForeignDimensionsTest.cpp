@@ -79,7 +79,7 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         EXPECT_EQ(site.DIMTXT, 3.5);
         EXPECT_EQ(site.DIMASZ, 2.0);
         EXPECT_EQ(site.DIMEXE, 1.5);
-        EXPECT_EQ(site.DIMEXO, double(0.8f));
+        EXPECT_EQ(site.DIMEXO, 0.8);
         EXPECT_EQ(site.DIMGAP, 1.0);
         EXPECT_EQ(site.DIMCLRT, 3);
         EXPECT_EQ(site.DIMBLK, "");
@@ -117,7 +117,7 @@ TEST_F(DxfTest, DimensionStylesOfOtherProgramsAreReadAsTheirFilesMeanThem) {
         // The file's text styles are as it lists them: no STANDARD is added.
         EXPECT_LT(drawing.FindStyleIndex("STANDARD"), 0);
         ASSERT_GE(drawing.FindStyleIndex("Narrow"), 0);
-        EXPECT_EQ(drawing.styles[std::size_t(drawing.FindStyleIndex("Narrow"))].widthFactor, double(0.7f));
+        EXPECT_EQ(drawing.styles[std::size_t(drawing.FindStyleIndex("Narrow"))].widthFactor, 0.7);
     }
 }
 
@@ -250,7 +250,7 @@ TEST_F(DxfTest, DimensionsMadeWithTheStylesOfOtherProgramsFilesAreBuilt) {
             const ACAD_TEXT& text = textOf(*block);
             const bool narrow = !file.r12 && std::string(c.style) == "SITE";
             EXPECT_EQ(text.style, narrow ? "Narrow" : "Standard");
-            EXPECT_EQ(text.widthFactor, narrow ? double(0.7f) : 1.0);
+            EXPECT_EQ(text.widthFactor, narrow ? 0.7 : 1.0);
             EXPECT_EQ(text.height, double(float(c.height)));
             EXPECT_EQ(text.color, c.textColour);
             if (c.ticks) {
@@ -381,7 +381,7 @@ TEST_F(DxfTest, DimensionStyleHandlesThatNameNoRecordKeepTheDefaults) {
     ASSERT_NE(addRotated(drawing, "lower"), nullptr);
     ASSERT_EQ(drawing.blocks.size(), 3u);
     EXPECT_EQ(textOf(*drawing.blocks[0]).style, "Hz");
-    EXPECT_EQ(textOf(*drawing.blocks[0]).widthFactor, double(0.8f));
+    EXPECT_EQ(textOf(*drawing.blocks[0]).widthFactor, 0.8);
     EXPECT_EQ(textOf(*drawing.blocks[1]).style, "Standard");
     EXPECT_EQ(textOf(*drawing.blocks[2]).style, "Hz");
     EXPECT_EQ(Notes(), "");

@@ -9,6 +9,7 @@
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <regex>
@@ -347,7 +348,7 @@ TEST_F(DxfTest, MergedTextsAndDimensionsKeepTheTextStyleOfTheirFile) {
         const ACAD_STYLE* style = text.FindStyle(text.style);
         ASSERT_NE(style, nullptr);
         EXPECT_EQ(style->fontFile, "simsun.ttf");
-        EXPECT_EQ(text.widthFactor, double(0.9f));
+        EXPECT_EQ(text.widthFactor, 0.9);
         // The dimension is built with the file's dimension style (filled
         // arrows; the new drawing's own STANDARD names an arrow block it
         // lacks) and text style.
@@ -361,7 +362,7 @@ TEST_F(DxfTest, MergedTextsAndDimensionsKeepTheTextStyleOfTheirFile) {
         const int shownStyle = target.FindStyleIndex(shown->style.c_str());
         ASSERT_GE(shownStyle, 0);
         EXPECT_EQ(target.styles[std::size_t(shownStyle)].fontFile, "simsun.ttf");
-        EXPECT_EQ(shown->widthFactor, double(0.9f));
+        EXPECT_EQ(shown->widthFactor, 0.9);
         EXPECT_EQ(Notes(), "");
     }
 }
@@ -1294,4 +1295,321 @@ TEST_F(DxfTest, EveryEntityKindOfAnotherProgramIsReadOrSaidLeftOut) {
     const auto rejected = ezdxfRejected(saved, true);
     if (!rejected) GTEST_SKIP() << "ezdxf is not installed";
     EXPECT_EQ(*rejected, std::vector<std::string>{});
+}
+
+// ---- where points stand after a save ---------------------------------------------------
+
+TEST_F(DxfTest, PointsKeepTheirPlaceThroughSavesAsEzdxfReadsThem) {
+    // Survey coordinates whose easting carries its zone (eight digits before
+    // the point), a 2-D polyline at an elevation (given only in its header,
+    // as other programs write it), mirrored entities (extrusion (0, 0, -1))
+    // and a 2-D polyline in a tilted plane: read, saved in either form and
+    // read back they stand where they stood, here and for ezdxf, at the
+    // decimals of each form.
+    const std::string file =
+        Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1009", "  0", "ENDSEC",
+               "  0", "SECTION", "  2", "TABLES",
+               "  0", "TABLE", "  2", "LTYPE", " 70", "1", "  0", "LTYPE", "  2", "CONTINUOUS", " 70", "0", "  3",
+               "Solid line", " 72", "65", " 73", "0", " 40", "0.0", "  0", "ENDTAB",
+               "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0", " 70", "0", " 62", "7", "  6",
+               "CONTINUOUS", "  0", "ENDTAB",
+               "  0", "TABLE", "  2", "STYLE", " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40",
+               "0.0", " 41", "1.0", " 50", "0.0", " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB",
+               "  0", "ENDSEC",
+               "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  8", "0", "  2", "MARK", " 70", "0", " 10", "0.0",
+               " 20", "0.0", " 30", "0.0", "  3", "MARK", "  0", "LINE", "  8", "0", " 10", "0.0", " 20", "0.0", " 30",
+               "0.0", " 11", "1.0", " 21", "0.0", " 31", "0.0", "  0", "ENDBLK", "  8", "0", "  0", "ENDSEC",
+               "  0", "SECTION", "  2", "ENTITIES",
+               "  0", "LINE", "  8", "0", " 10", "39500001.123", " 20", "4300001.456", " 30", "12.5", " 11",
+               "39500101.789", " 21", "4300101.321", " 31", "13.25",
+               "  0", "TEXT", "  8", "0", " 10", "39500020.371", " 20", "4300030.625", " 30", "0.0", " 40", "2.5",
+               "  1", "BM1",
+               "  0", "CIRCLE", "  8", "0", " 10", "-39500010.25", " 20", "4300020.75", " 30", "0.0", " 40", "2.0",
+               "210", "0.0", "220", "0.0", "230", "-1.0",
+               "  0", "ARC", "  8", "0", " 10", "5.0", " 20", "6.0", " 30", "1.5", " 40", "3.0", " 50", "10.0", " 51",
+               "80.0", "210", "0.0", "220", "0.0", "230", "-1.0",
+               "  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "7.125", " 70", "0",
+               "  0", "VERTEX", "  8", "0", " 10", "39500000.5", " 20", "4300000.25", " 30", "0.0",
+               "  0", "VERTEX", "  8", "0", " 10", "39500010.5", " 20", "4300005.75", " 30", "0.0",
+               "  0", "SEQEND", "  8", "0",
+               "  0", "INSERT", "  8", "0", "  2", "MARK", " 10", "-100.25", " 20", "200.5", " 30", "0.0", " 50",
+               "30.0", "210", "0.0", "220", "0.0", "230", "-1.0",
+               // A 2-D polyline in a tilted plane, at its elevation there.
+               "  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "3.0", " 70", "0",
+               "210", "0.0", "220", "0.6", "230", "0.8",
+               "  0", "VERTEX", "  8", "0", " 10", "4300000.5", " 20", "2000.25", " 30", "0.0",
+               "  0", "VERTEX", "  8", "0", " 10", "4300010.5", " 20", "2000.75", " 30", "0.0",
+               "  0", "VERTEX", "  8", "0", " 10", "4300010.5", " 20", "2010.25", " 30", "0.0",
+               "  0", "SEQEND", "  8", "0",
+               "  0", "ENDSEC", "  0", "EOF"});
+    TestFolder out;
+    const std::filesystem::path original = out.path() / "survey.dxf";
+    WriteBytes(original, file);
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(drawing.ReadDxfFile(original.string().c_str()), 1);
+    ASSERT_EQ(drawing.entities.size(), 7u);
+    const auto& line = entityAs<ACAD_LINE>(drawing, 0);
+    EXPECT_EQ(line.start.x, 39500001.123);
+    EXPECT_EQ(line.end.y, 4300101.321);
+    EXPECT_EQ(entityAs<ACAD_TEXT>(drawing, 1).insertion.x, 39500020.371);
+    EXPECT_EQ(entityAs<ACAD_CIRCLE>(drawing, 2).centre.x, 39500010.25);
+    const auto& polyline = entityAs<ACAD_POLYLINE>(drawing, 4);
+    ASSERT_EQ(polyline.vertices.size(), 2u);
+    EXPECT_EQ(polyline.vertices[1].x, 39500010.5);
+    EXPECT_EQ(polyline.vertices[1].z, 7.125);
+
+    std::vector<std::filesystem::path> files = {original};
+    saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back,
+                                                        const std::string& path) {
+        // The R12 form writes lines, texts and references with two decimals,
+        // circles, arcs and vertices with six; the R2000 form all with six.
+        const double within = r12 ? 0.005 + 1e-6 : 1e-6;
+        ASSERT_EQ(back.entities.size(), 7u);
+        EXPECT_NEAR(entityAs<ACAD_LINE>(back, 0).start.x, 39500001.123, within);
+        EXPECT_NEAR(entityAs<ACAD_LINE>(back, 0).end.y, 4300101.321, within);
+        EXPECT_NEAR(entityAs<ACAD_TEXT>(back, 1).insertion.x, 39500020.371, within);
+        EXPECT_EQ(entityAs<ACAD_CIRCLE>(back, 2).centre.x, 39500010.25);
+        EXPECT_EQ(polylineGeometry(entityAs<ACAD_POLYLINE>(back, 4)), polylineGeometry(polyline));
+        // The 2-D polyline's elevation stands in its header, where other
+        // programs take it from.
+        EXPECT_TRUE(Contains(saved, r12 ? " 30\n7.125000\n" : " 38\n7.125000\n")) << saved;
+        // The tilted one is written in its plane and read back where it was.
+        const auto& tilted = entityAs<ACAD_POLYLINE>(drawing, 6);
+        const auto& tiltedBack = entityAs<ACAD_POLYLINE>(back, 6);
+        ASSERT_EQ(tiltedBack.vertices.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(tiltedBack.vertices[i].x, tilted.vertices[i].x, 2e-6);
+            EXPECT_NEAR(tiltedBack.vertices[i].y, tilted.vertices[i].y, 2e-6);
+            EXPECT_NEAR(tiltedBack.vertices[i].z, tilted.vertices[i].z, 2e-6);
+        }
+        EXPECT_EQ(tiltedBack.flags, 0);
+        files.push_back(path);
+    });
+    ASSERT_EQ(files.size(), 3u);
+    const auto read = ezdxfWorldPoints(files);
+    if (!read) GTEST_SKIP() << "ezdxf is not installed";
+    const EzdxfEntityPoints& before = read->at(0);
+    ASSERT_EQ(before.size(), 7u);
+    for (bool r12 : {true, false}) {
+        SCOPED_TRACE(r12 ? "R12" : "R2000");
+        const EzdxfEntityPoints& after = read->at(r12 ? 1 : 2);
+        const double within = r12 ? 0.005 + 1e-6 : 2e-6;
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const auto& [kind, numbers] = before[i];
+            SCOPED_TRACE(kind);
+            // The R2000 form writes a 2-D polyline at one height as an
+            // LWPOLYLINE, the tilted one as a POLYLINE.
+            const bool lightweight = !r12 && kind == "POLYLINE" && entityAs<ACAD_POLYLINE>(drawing, i).IsLightweight();
+            EXPECT_EQ(after[i].first, lightweight ? "LWPOLYLINE" : kind);
+            ASSERT_EQ(after[i].second.size(), numbers.size());
+            for (std::size_t k = 0; k < numbers.size(); ++k)
+                EXPECT_NEAR(after[i].second[k], numbers[k], within) << "number " << k;
+        }
+    }
+}
+
+TEST_F(DxfTest, JustifiedTextsThatGiveTheirAlignmentPointAsInsertionStandAtIt) {
+    // Some writers give a justified text's alignment point (11) as its
+    // insertion point (10) too. The drawing starts a text at 10, so such a
+    // text is given the start that puts it at 11 (the right end of a
+    // right-justified text there, the middle of a centred one); texts whose
+    // 10 is worked out already, and texts aligned between both points, keep
+    // their 10. Alike in blocks; saves keep the place, here and for ezdxf.
+    struct Case {
+        const char* what;
+        int hAlign, vAlign;
+        double x10, y10;   // 11 is (50, 60)
+        double rotation;
+        double alongWidth;   // the start from 11 along the text, in widths
+        double upHeight;     // and across it, in heights
+        bool placed;         // whether 10 is worked out from 11
+    };
+    const Case cases[] = {
+        {"right, baseline", 2, 0, 50, 60, 0, -1, 0, true},
+        {"centre, baseline", 1, 0, 50, 60, 0, -0.5, 0, true},
+        {"middle", 4, 0, 50, 60, 0, -0.5, -0.5, true},
+        {"top right, turned a quarter", 2, 3, 50, 60, 90, -1, -1, true},
+        {"middle left", 0, 2, 50, 60, 0, 0, -0.5, true},
+        {"bottom left: starts at 11", 0, 1, 50, 60, 0, 0, 0, false},
+        {"right, its start worked out", 2, 0, 41.25, 60, 0, 0, 0, false},
+        {"aligned between its points", 3, 0, 50, 60, 0, 0, 0, false},
+        {"left, baseline", 0, 0, 50, 60, 0, 0, 0, false},
+    };
+    TestFolder out;
+    // Per case the original and its two saves.
+    std::vector<std::filesystem::path> files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto number = [](double value) { return FormatReal(value, 6); };
+        const std::string text = Lines({"  0", "TEXT", "  8", "0", " 10"}) + number(c.x10) + "\n" + Lines({" 20"}) +
+                                 number(c.y10) + "\n" +
+                                 Lines({" 30", "0.0", " 40", "2.5", "  1", "BM-12", " 50"}) + number(c.rotation) +
+                                 "\n" + Lines({" 72"}) + std::to_string(c.hAlign) + "\n" + Lines({" 73"}) +
+                                 std::to_string(c.vAlign) + "\n" +
+                                 Lines({" 11", "50.0", " 21", "60.0", " 31", "0.0"});
+        const std::string file =
+            Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2",
+                   "0", " 70", "0", " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "TABLE", "  2", "STYLE",
+                   " 70", "1", "  0", "STYLE", "  2", "STANDARD", " 70", "0", " 40", "0.0", " 41", "1.0", " 50", "0.0",
+                   " 71", "0", " 42", "2.5", "  3", "txt", "  4", "", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION",
+                   "  2", "BLOCKS", "  0", "BLOCK", "  8", "0", "  2", "TAG", " 70", "0", " 10", "0.0", " 20", "0.0",
+                   " 30", "0.0", "  3", "TAG"}) +
+            text + Lines({"  0", "ENDBLK", "  8", "0", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"}) + text +
+            Lines({"  0", "ENDSEC", "  0", "EOF"});
+        const std::string name = std::to_string(files.size() / 3);
+        const std::filesystem::path original = out.path() / (name + ".dxf");
+        WriteBytes(original, file);
+        files.push_back(original);
+        DXF drawing;
+        drawing.NewDxf();
+        ASSERT_EQ(drawing.ReadDxfFile(original.string().c_str()), 1);
+        ASSERT_EQ(drawing.entities.size(), 1u);
+        ASSERT_EQ(drawing.blocks.size(), 1u);
+        ASSERT_EQ(drawing.blocks[0]->entities.size(), 1u);
+        for (ACAD_ENTITY* entity : {drawing.entities[0].get(), drawing.blocks[0]->entities[0].get()}) {
+            auto& read = dynamic_cast<ACAD_TEXT&>(*entity);
+            read.owner = &drawing;
+            const double width = read.GetTextWidth();
+            ASSERT_GT(width, 1.0);
+            EXPECT_EQ(read.alignPoint.x, 50.0);
+            EXPECT_EQ(read.alignPoint.y, 60.0);
+            EXPECT_EQ(read.hAlign, c.hAlign);
+            EXPECT_EQ(read.vAlign, c.vAlign);
+            double x = c.x10, y = c.y10;
+            if (c.placed) {
+                const double a = c.rotation * M_PI / 180.0;
+                const double along = c.alongWidth * width, up = c.upHeight * 2.5;
+                x = 50.0 + along * std::cos(a) - up * std::sin(a);
+                y = 60.0 + along * std::sin(a) + up * std::cos(a);
+            }
+            EXPECT_NEAR(read.insertion.x, x, 1e-9);
+            EXPECT_NEAR(read.insertion.y, y, 1e-9);
+        }
+        // A right-justified text's box ends at its alignment point.
+        if (c.hAlign == 2 && c.vAlign == 0 && c.placed) {
+            const CFRect box = entityAs<ACAD_TEXT>(drawing, 0).GetExtents();
+            EXPECT_NEAR(box.xMax, 50.0, 1e-3);
+            EXPECT_NEAR(box.yMin, 60.0, 1e-3);
+        }
+        const DxfPoint3 placed = entityAs<ACAD_TEXT>(drawing, 0).insertion;
+        saveInBothFormsAndReadBack(
+            drawing, out.text() + name + "_",
+            [&](bool r12, const std::string&, DXF& back, const std::string& path) {
+                ASSERT_EQ(back.entities.size(), 1u);
+                const auto& saved = entityAs<ACAD_TEXT>(back, 0);
+                const double within = r12 ? 0.005 + 1e-6 : 1e-6;
+                EXPECT_NEAR(saved.insertion.x, placed.x, within);
+                EXPECT_NEAR(saved.insertion.y, placed.y, within);
+                EXPECT_EQ(saved.hAlign, c.hAlign);
+                EXPECT_EQ(saved.vAlign, c.vAlign);
+                // The R2000 form leaves 11 out of a text of neither justification.
+                if (c.hAlign != 0 || c.vAlign != 0) {
+                    EXPECT_EQ(saved.alignPoint.x, 50.0);
+                }
+                files.push_back(path);
+            });
+    }
+    // ezdxf places each saved text where it placed the original.
+    const auto read = ezdxfWorldPoints(files);
+    if (!read) GTEST_SKIP() << "ezdxf is not installed";
+    ASSERT_EQ(files.size(), 3 * std::size(cases));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].filename().string());
+        const EzdxfEntityPoints& before = read->at(i - i % 3);
+        const EzdxfEntityPoints& after = read->at(i);
+        ASSERT_EQ(before.size(), 1u);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].first, "TEXT");
+        ASSERT_EQ(after[0].second.size(), before[0].second.size());
+        for (std::size_t k = 0; k < before[0].second.size(); ++k)
+            EXPECT_NEAR(after[0].second[k], before[0].second[k], 0.005 + 1e-6) << "number " << k;
+    }
+}
+
+TEST_F(DxfTest, TiltedPolylinesAreWrittenInTheirPlane) {
+    // A 2-D polyline in a tilted plane holds world points here; saved with
+    // the world's direction, other programs laid it flat at one height. It
+    // is written in its plane: the one it was read in (here pointing down,
+    // so that its arc turns the other way in it), or that of its vertices
+    // when built so; one whose vertices lie in no one plane as before. Each
+    // reads back where it was, saves the same again, and ezdxf places its
+    // vertices where they are.
+    const std::string file =
+        Lines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LAYER", " 70", "1", "  0", "LAYER", "  2", "0",
+               " 70", "0", " 62", "7", "  6", "CONTINUOUS", "  0", "ENDTAB", "  0", "ENDSEC", "  0", "SECTION", "  2",
+               "ENTITIES", "  0", "POLYLINE", "  8", "0", " 66", "1", " 10", "0.0", " 20", "0.0", " 30", "-2.5", " 70",
+               "1", "210", "0.0", "220", "-0.6", "230", "-0.8", "  0", "VERTEX", "  8", "0", " 10", "1.5", " 20", "2.0",
+               " 30", "0.0", " 42", "0.5", "  0", "VERTEX", "  8", "0", " 10", "11.5", " 20", "2.0", " 30", "0.0", "  0",
+               "VERTEX", "  8", "0", " 10", "11.5", " 20", "9.0", " 30", "0.0", "  0", "SEQEND", "  8", "0", "  0",
+               "ENDSEC", "  0", "EOF"});
+    TestFolder out;
+    DXF drawing;
+    drawing.NewDxf();
+    ASSERT_EQ(readDxfText(drawing, file), 1);
+    ASSERT_EQ(drawing.entities.size(), 1u);
+    // Built: a triangle on the plane z = x, and a bent line on no one plane.
+    auto built = std::make_unique<ACAD_POLYLINE>();
+    for (const DxfPoint3& p : {DxfPoint3{0, 0, 0}, DxfPoint3{4, 0, 4}, DxfPoint3{4, 3, 4}}) {
+        ACAD_POLYLINE::VERTEX_DATA& v = built->vertices.emplace_back();
+        v.x = p.x, v.y = p.y, v.z = p.z;
+    }
+    auto bent = std::make_unique<ACAD_POLYLINE>(*built);
+    bent->vertices.emplace_back().x = 1;
+    bent->vertices.back().y = 5;
+    bent->vertices.back().z = -3;
+    drawing.entities.push_back(std::move(built));
+    drawing.entities.push_back(std::move(bent));
+    const std::vector<std::string> wanted = polylineGeometries(drawing.entities);
+    std::vector<std::filesystem::path> files;
+    saveInBothFormsAndReadBack(drawing, out.text(), [&](bool r12, const std::string& saved, DXF& back,
+                                                        const std::string& path) {
+        // The read and the built plane are written, the bent line's none.
+        std::size_t directions = 0;
+        for (std::size_t at = saved.find("\n210\n"); at != std::string::npos; at = saved.find("\n210\n", at + 1))
+            ++directions;
+        EXPECT_EQ(directions, 2u) << saved;
+        ASSERT_EQ(back.entities.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& a = entityAs<ACAD_POLYLINE>(drawing, i);
+            const auto& b = entityAs<ACAD_POLYLINE>(back, i);
+            ASSERT_EQ(b.vertices.size(), a.vertices.size());
+            EXPECT_EQ(b.flags, a.flags);
+            for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+                EXPECT_NEAR(b.vertices[k].x, a.vertices[k].x, 1e-6);
+                EXPECT_NEAR(b.vertices[k].y, a.vertices[k].y, 1e-6);
+                EXPECT_NEAR(b.vertices[k].z, a.vertices[k].z, 1e-6);
+                EXPECT_EQ(b.vertices[k].bulge, a.vertices[k].bulge);
+            }
+        }
+        EXPECT_EQ(polylineGeometries(back.entities), wanted);
+        // Saved again, the file is the same.
+        const std::string again = out.text() + (r12 ? "again12.dxf" : "again2000.dxf");
+        ASSERT_EQ(r12 ? back.SaveDxfR12(again.c_str(), 1) : back.SaveDxfR2000(again.c_str()), 1);
+        const auto entitiesOf = [](const std::string& text) { return text.substr(text.find("ENTITIES")); };
+        std::string second = lf(ReadBytes(again));
+        std::string first = saved;
+        // R2000 handles are drawn afresh by each save.
+        if (r12) {
+            EXPECT_EQ(entitiesOf(second), entitiesOf(first));
+        }
+        files.push_back(path);
+    });
+    const auto read = ezdxfWorldPoints(files);
+    if (!read) GTEST_SKIP() << "ezdxf is not installed";
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(files[f].filename().string());
+        ASSERT_EQ(read->at(f).size(), 3u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& a = entityAs<ACAD_POLYLINE>(drawing, i);
+            const auto& numbers = read->at(f)[i].second;
+            ASSERT_EQ(numbers.size(), 3 * a.vertices.size());
+            for (std::size_t k = 0; k < a.vertices.size(); ++k) {
+                EXPECT_NEAR(numbers[3 * k], a.vertices[k].x, 1e-6);
+                EXPECT_NEAR(numbers[3 * k + 1], a.vertices[k].y, 1e-6);
+                EXPECT_NEAR(numbers[3 * k + 2], a.vertices[k].z, 1e-6);
+            }
+        }
+    }
 }

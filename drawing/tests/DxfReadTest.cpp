@@ -84,7 +84,7 @@ TEST_F(DxfTest, HeaderGivesLtScale) {
     ASSERT_EQ(readText(drawing, dxfFile(table("LAYER", "LAYER", 1), "",
                                         Lines({"  9", "$ACADVER", "  1", "AC1009", "  9", "$LTSCALE", " 40", "0.3"}))),
               1);
-    EXPECT_EQ(drawing.ltScale, double(0.3f));
+    EXPECT_EQ(drawing.ltScale, 0.3);
     EXPECT_EQ(drawing.state, 1);
 }
 
@@ -328,10 +328,10 @@ TEST_F(DxfTest, EntitiesOfUnknownKindsAreSkippedAndSaidAndBlankTextsDropped) {
     auto* styled = dynamic_cast<ACAD_TEXT*>(drawing.entities[2].get());
     ASSERT_NE(styled, nullptr);
     EXPECT_EQ(styled->text, "A");
-    EXPECT_EQ(styled->widthFactor, double(0.6f));
+    EXPECT_EQ(styled->widthFactor, 0.6);
     auto* own = dynamic_cast<ACAD_TEXT*>(drawing.entities[3].get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->widthFactor, double(0.9f));
+    EXPECT_EQ(own->widthFactor, 0.9);
     // What was passed over is counted and said once; the blank text is no loss.
     EXPECT_EQ(drawing.skippedEntities, (DxfSkippedEntities{{"IMAGE", 1}, {"MTEXT", 1}}));
     EXPECT_EQ(Errors(), (std::vector<std::string>{"跳过了 1 个 IMAGE 实体、1 个 MTEXT 实体 !"}));

@@ -90,8 +90,11 @@ TEST(DxfLineIo, FindsASectionHeadByItsThreeLinesBefore) {
     }
 }
 
-TEST(DxfLineIo, NumbersAreReadAtSinglePrecisionAndClamped) {
-    EXPECT_EQ(DxfReal("0.1"), double(0.1f));
+TEST(DxfLineIo, NumbersAreReadAtDoublePrecisionAndClamped) {
+    EXPECT_EQ(DxfReal("0.1"), 0.1);
+    // A survey easting with its zone: single precision would keep steps of 4.
+    EXPECT_EQ(DxfReal("39500001.123"), 39500001.123);
+    EXPECT_EQ(DxfReal("-1e300"), -double(FLT_MAX));
     EXPECT_EQ(DxfReal("junk"), 0.0);
     EXPECT_EQ(DxfReal("1e300"), double(FLT_MAX));
     EXPECT_EQ(DxfReal("nan"), 0.0);
@@ -265,7 +268,7 @@ TEST(DxfTableRecords, DimStyleRoundTripKeepsEveryVariableButTheTextStyle) {
         read.DIMTXSTY = "KEPT";
         ASSERT_EQ(read.ReadDxf(in), 1);
         EXPECT_EQ(read.name, "ISO");
-        EXPECT_EQ(read.DIMSCALE, double(0.1f));
+        EXPECT_EQ(read.DIMSCALE, 0.1);
         EXPECT_EQ(read.DIMGAP, 0.625);
         EXPECT_EQ(read.DIMUPT, 3);
         EXPECT_EQ(read.DIMTAD, 2);

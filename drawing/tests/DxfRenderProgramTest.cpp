@@ -162,6 +162,51 @@ TEST(DxfRenderProgram, ThePictureHasTheAskedSizeOnAScaledScreen) {
     }
 }
 
+// A justified text of a writer that gives its alignment point (11) as its
+// insertion point (10) too is shown at its alignment point, as other
+// programs show it: a right-justified text ends there, a centred one is
+// centred on it. Between two frame lines from x 0 to 100 the drawing is
+// fitted to the picture about x 50, the alignment point's, so its column
+// is the picture's middle; the red text is found by its colour.
+TEST(DxfRenderProgram, AJustifiedTextStandsAtItsAlignmentPoint) {
+    struct Case {
+        const char* what;
+        const char* hAlign;
+        double leftAtLeast, leftAtMost;  // the share of the text's pixels left of x 50
+    } cases[] = {{"right", "2", 0.8, 1.0}, {"centred", "1", 0.3, 0.7}};
+    TestFolder folder, logs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file =
+            std::string("0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nSTYLE\n70\n1\n0\nSTYLE\n2\nSTANDARD\n70\n0\n40\n0.0\n"
+                        "41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\ntxt\n4\n\n0\nENDTAB\n0\nENDSEC\n"
+                        "0\nSECTION\n2\nENTITIES\n"
+                        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"
+                        "0\nLINE\n8\n0\n10\n0\n20\n100\n30\n0\n11\n100\n21\n100\n31\n0\n"
+                        "0\nTEXT\n8\n0\n62\n1\n10\n50\n20\n50\n30\n0\n40\n8\n1\nRIGHT\n72\n") +
+            c.hAlign + "\n11\n50\n21\n50\n31\n0\n0\nENDSEC\n0\nEOF\n";
+        const std::filesystem::path drawing = folder.path() / "text.dxf";
+        WriteBytes(drawing, file);
+        const std::filesystem::path picture = folder.path() / "text.png";
+        const ProgramRun run = runProgram(dxfRender(), {drawing.string(), picture.string()}, logs.path() / "errors");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const QImage image = QImage(QString::fromStdString(picture.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(800, 600));
+        int left = 0, all = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100) {
+                    ++all;
+                    if (x < image.width() / 2) ++left;
+                }
+            }
+        ASSERT_GT(all, 100);
+        EXPECT_GE(double(left) / all, c.leftAtLeast) << left << " of " << all;
+        EXPECT_LE(double(left) / all, c.leftAtMost) << left << " of " << all;
+    }
+}
+
 // Pictures that cannot be written at all: a type no writer has, no type, a
 // folder that does not exist. Nothing is written.
 TEST(DxfRenderProgram, APictureOfNoKnownTypeOrInAMissingFolderIsNotWritten) {

@@ -244,6 +244,61 @@ std::optional<std::vector<std::string>> ezdxfLayersAndTexts(const std::filesyste
     return lines;
 }
 
+std::optional<std::vector<EzdxfEntityPoints>> ezdxfWorldPoints(const std::vector<std::filesystem::path>& files) {
+    static const char kScript[] =
+        "from ezdxf.math import Vec3\n"
+        "out = open(sys.argv[1], 'w')\n"
+        "for path in sys.argv[2:]:\n"
+        "    out.write('FILE\\n')\n"
+        "    for e in ezdxf.readfile(path).modelspace():\n"
+        "        kind = e.dxftype()\n"
+        "        points, numbers = [], []\n"
+        "        if kind == 'LINE':\n"
+        "            points = [e.dxf.start, e.dxf.end]\n"
+        "        elif kind in ('CIRCLE', 'ARC'):\n"
+        "            points = [e.ocs().to_wcs(e.dxf.center)]\n"
+        "            numbers = [e.dxf.radius]\n"
+        "            if kind == 'ARC':\n"
+        "                ends = sorted([e.start_point, e.end_point], key=lambda p: (round(p.x, 3), round(p.y, 3)))\n"
+        "                numbers += [c for p in ends for c in p]\n"
+        "        elif kind == 'TEXT':\n"
+        "            h, v = e.dxf.get('halign', 0), e.dxf.get('valign', 0)\n"
+        "            at = e.dxf.align_point if (h or v) and e.dxf.hasattr('align_point') else e.dxf.insert\n"
+        "            points = [e.ocs().to_wcs(at)]\n"
+        "            numbers = [h, v]\n"
+        "        elif kind == 'POLYLINE':\n"
+        "            if e.is_2d_polyline:\n"
+        "                z = e.dxf.elevation.z if e.dxf.hasattr('elevation') else 0.0\n"
+        "                points = [e.ocs().to_wcs(Vec3(v.dxf.location.x, v.dxf.location.y, z)) for v in e.vertices]\n"
+        "            else:\n"
+        "                points = [v.dxf.location for v in e.vertices]\n"
+        "        elif kind == 'LWPOLYLINE':\n"
+        "            points = list(e.vertices_in_wcs())\n"
+        "        elif kind == 'INSERT':\n"
+        "            m = e.matrix44()\n"
+        "            points = [m.transform(Vec3(p)) for p in ((0, 0, 0), (1, 0, 0), (0, 1, 0))]\n"
+        "        values = [c for p in points for c in p] + numbers\n"
+        "        out.write(' '.join([kind] + [repr(float(v)) for v in values]) + '\\n')\n"
+        "out.close()\n";
+    const EzdxfRun run = runEzdxfScript(kScript, files);
+    if (!run.installed || !run.ended) return std::nullopt;
+    std::vector<EzdxfEntityPoints> lists;
+    std::istringstream lines(run.result);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "FILE") {
+            lists.emplace_back();
+            continue;
+        }
+        if (lists.empty()) return std::nullopt;
+        std::istringstream fields(line);
+        auto& entity = lists.back().emplace_back();
+        fields >> entity.first;
+        for (double value = 0.0; fields >> value;) entity.second.push_back(value);
+    }
+    if (lists.size() != files.size()) return std::nullopt;
+    return lists;
+}
+
 std::string lf(std::string text) {
     std::erase(text, '\r');
     return text;

@@ -115,6 +115,19 @@ std::optional<std::map<std::string, double>> ezdxfDimStyleValues(const std::file
 // Nothing when ezdxf is not installed.
 std::optional<std::vector<std::string>> ezdxfLayersAndTexts(const std::filesystem::path& file);
 
+// Where ezdxf places the entities of the model space of a file, in the
+// world's coordinates, one entry per entity in file order: its kind and its
+// numbers. LINE: both ends; CIRCLE: centre, radius; ARC: centre, radius and
+// its two end points (the lower one, by x then y, first); TEXT: the point
+// it stands by (a justified text's alignment point, another's insertion
+// point) and its justifications 72 and 73; POLYLINE: each vertex (a 2-D polyline's at its
+// elevation, as DXF places them), LWPOLYLINE likewise; INSERT: where the reference puts its
+// block's points (0, 0, 0), (1, 0, 0) and (0, 1, 0). Other kinds give no
+// numbers. One list per file, in the order given, read in one run of ezdxf.
+// Nothing when ezdxf is not installed or cannot read one of the files.
+using EzdxfEntityPoints = std::vector<std::pair<std::string, std::vector<double>>>;
+std::optional<std::vector<EzdxfEntityPoints>> ezdxfWorldPoints(const std::vector<std::filesystem::path>& files);
+
 // The text with its carriage returns removed.
 std::string lf(std::string text);
 
