@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1877,6 +1878,68 @@ TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreRefusedOrDecodedSafely)
     fuzzPictures(pictures, 20261223u, rounds, decoded, refused);
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
+}
+
+// Grey PNGs with a transparent grey (a tRNS chunk), as PNG optimisers write
+// a grey picture whose alpha is only on or off: every depth, interlaced or
+// not, shows its greys where the file puts them, the pixels of the
+// transparent grey see-through and the others opaque. The scene library's
+// reader garbled every such picture (it read grey and alpha as grey alone).
+TEST(PictureCheck, GreyPngsWithATransparentGreyShowTheirGreysAndTransparency) {
+    constexpr int kWidth = 32, kHeight = 16;
+    for (const int depth : {1, 2, 4, 8, 16}) {
+        const uint32_t top = (1u << depth) - 1;
+        // The quarters' greys: black, a third, two thirds and white, as
+        // near as the depth holds them; the first quarter's is transparent.
+        std::array<uint32_t, 4> greys{};
+        for (uint32_t quarter = 0; quarter < 4; ++quarter) greys[quarter] = (quarter * top + 1) / 3;
+        const auto greyAt = [&](int x, int y) { return greys[(y >= kHeight / 2 ? 2 : 0) + (x >= kWidth / 2 ? 1 : 0)]; };
+        for (const bool interlaced : {false, true}) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + (interlaced ? ", interlaced" : ""));
+            struct Pass { int x, y, dx, dy; };
+            const std::vector<Pass> passes = interlaced
+                ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                : std::vector<Pass>{{0, 0, 1, 1}};
+            std::string rows;
+            for (const Pass& pass : passes) {
+                for (int y = pass.y; y < kHeight; y += pass.dy) {
+                    rows += '\0';  // no filter
+                    uint32_t bits = 0;
+                    int held = 0;
+                    for (int x = pass.x; x < kWidth; x += pass.dx) {
+                        bits = bits << depth | greyAt(x, y);
+                        for (held += depth; held >= 8; held -= 8) rows += static_cast<char>(bits >> (held - 8) & 0xFF);
+                    }
+                    if (held > 0) rows += static_cast<char>(bits << (8 - held) & 0xFF);
+                }
+            }
+            std::string bytes = pngOf(kWidth, kHeight, depth, 0, interlaced, zlibStored(rows));
+            std::string key(2, '\0');
+            putBe(key, 0, greys[0], 2);
+            bytes.insert(8 + 25, pngChunk("tRNS", key));  // after the header chunk
+            std::string reason;
+            ASSERT_TRUE(platform::checkImageBytes("png", bytes, &reason)) << reason;
+            const osg::ref_ptr<osg::Image> image = decode(bytes, "png");
+            ASSERT_TRUE(image.valid());
+            ASSERT_EQ(image->s(), kWidth);
+            ASSERT_EQ(image->t(), kHeight);
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const osg::Vec4 shown = shownAt(*image, x, y);
+                    const float grey = static_cast<float>(greyAt(x, y)) / static_cast<float>(top);
+                    const float alpha = greyAt(x, y) == greys[0] ? 0.0f : 1.0f;
+                    bool right = std::fabs(shown.a() - alpha) < 0.01f;
+                    for (int channel = 0; channel < 3; ++channel)
+                        right = right && (alpha == 0.0f || std::fabs(shown[channel] - grey) < 0.01f);
+                    if (!right && wrong++ == 0)
+                        ADD_FAILURE() << "at (" << x << ", " << y << ") shown " << shown.r() << " " << shown.g() << " "
+                                      << shown.b() << " " << shown.a() << ", grey " << grey << " alpha " << alpha;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "pixels shown wrongly";
+        }
+    }
 }
 
 }  // namespace picturetest
