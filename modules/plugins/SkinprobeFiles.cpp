@@ -43,7 +43,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
 }
 
-// The leading decimal number of a line (blanks skipped, the rest ignored); 0 when there is none.
+// The leading decimal number of a line (blanks skipped, the rest ignored); 0 when there is none,
+// and for an infinity or a value that is no number, which no image can be placed by.
 double leadingNumber(std::string_view line) {
     line = line.substr(0, kWorldLineChars);
     size_t start = line.find_first_not_of(" \t\r\n\f\v");
@@ -52,7 +53,7 @@ double leadingNumber(std::string_view line) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(line.data() + start, line.data() + line.size(), value);
     (void)end;
-    return error == std::errc() ? value : 0.0;
+    return error == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 // The white-space separated words of a file, read whole; none when it cannot be opened or is too large.
@@ -145,6 +146,8 @@ bool readWorldFile(const fs::path& image, double pixelsWide, double pixelsHigh, 
         std::string line;
         for (double& value : lines) {
             if (!std::getline(in, line)) break;
+            // A world file saved by a text editor as UTF-8 may begin with the byte-order mark.
+            if (&value == lines && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
             value = leadingNumber(line);
         }
         width = std::fabs(std::fabs(lines[0]) * pixelsWide);

@@ -434,6 +434,18 @@ TEST_F(SkinprobeTest, WorldFilesPlaceImagesAndProjections) {
         {"negative first line", "-0.5\n0\n0\n-0.5\n1000\n2000\n", false, 1000, 1600, 500, 400},
         {"projection", "0.5\n0\n0\n-0.5\n1000\n2000\n", true, 1000, -953, 3293, 2953},
         {"text after numbers", "  0.5 m\nx\nx\n-0.5\n1000abc\nnone\n", false, 1000, -400, 500, 400},
+        // As other programs write world files: line ends of Windows, the
+        // exponent form of map tools, blanks and tabs around the numbers,
+        // blank lines after the six, rotation terms (not applied), a
+        // byte-order mark of a text editor's UTF-8.
+        {"CR LF", "0.5\r\n0\r\n0\r\n-0.5\r\n1000\r\n2000\r\n", false, 1000, 1600, 500, 400},
+        {"exponents", "5.0000000000E-001\n0.0000000000E+000\n0.0000000000E+000\n-5.0000000000e-001\n1.0E+003\n2.0e3\n",
+         false, 1000, 1600, 500, 400},
+        {"blanks, tabs and blank lines after", " \t0.5 \n 0\t\n0\n\t-0.5\n  +1000  \n2000\t\n\n\n", false, 1000, 1600, 500, 400},
+        {"rotation terms", "0.5\n0.125\n-0.25\n-0.5\n1000\n2000\n", false, 1000, 1600, 500, 400},
+        {"byte-order mark", "\xEF\xBB\xBF" "0.5\r\n0\r\n0\r\n-0.5\r\n1000\r\n2000\r\n", false, 1000, 1600, 500, 400},
+        // No image is placed by an infinity or a value that is no number.
+        {"no finite numbers", "inf\n0\n0\n-0.5\nnan\n-inf\n", false, 0, -400, 0, 400},
     };
     for (const WorldFileCase& c : cases) {
         SCOPED_TRACE(c.name);
