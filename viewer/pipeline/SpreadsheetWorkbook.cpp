@@ -643,8 +643,16 @@ protected:
         }
         for (const platform::XlsFormulaResult& result : *results) {
             if (result.row >= rowCount || result.column >= columnCount) continue;
-            std::wstring text = result.kind == platform::XlsFormulaResult::Kind::Text ? platform::utf8ToWide(result.text)
-                                                                                     : NumberCellText(result.number);
+            std::wstring text;
+            if (result.kind == platform::XlsFormulaResult::Kind::Text) {
+                text = platform::utf8ToWide(result.text);
+            } else if (result.kind == platform::XlsFormulaResult::Kind::Number) {
+                // A number shown as a date by its cell's style reads as the date, as a number cell does.
+                const NumberShown shown =
+                    result.formatCode.empty() ? builtInFormatKind(result.format) : formatCodeKind(result.formatCode);
+                if (shown != NumberShown::Number) text = dateSerialText(result.number, shown, result.date1904);
+            }
+            if (text.empty() && result.kind != platform::XlsFormulaResult::Kind::Text) text = NumberCellText(result.number);
             if (!text.empty() && !PutCell(rows, int32_t(result.row), result.column, std::move(text), cellCount)) {
                 error = L"工作表的单元格过多";
                 return false;
