@@ -11,6 +11,8 @@
 #include "platform/ui/RibbonBar.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/RkDbTextureUnit.h"
 
 #include <QImage>
 #include <QTest>
@@ -153,6 +155,46 @@ TEST_F(ForeignModelsTest, ModelsOfOtherWritersComeInWholeWhereTheyLieAndStaySoAf
         model = onlyModel();
         ASSERT_NE(model, nullptr);
         expectSummary(summaryOf(*model), c.want);
+    }
+}
+
+// A model whose one object holds two textured materials over faces taken in
+// turn, smoothing groups parting its points along their seam, the materials
+// after the object (tests/data/foreign/make_mapped_3ds.py): a part for each
+// material and smoothing group (one triangle each, as the scene library
+// parts them), each showing its picture, every point with the mapping
+// coordinates the file gives it, (x / 20, y / 10) on the 20 x 10 strip.
+TEST_F(ForeignModelsTest, MappingCoordinatesStayWithTheirPointsInEveryMaterialsPart) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path data = fs::path(source) / "viewer/shell/tests/data/foreign";
+    ASSERT_TRUE(start());
+    const fs::path folder = mFolder / "mapped";
+    fs::create_directories(folder);
+    fs::copy_file(data / "mapped_materials.3ds", folder / "mapped_materials.3ds");
+    fs::copy_file(data / "checker.png", folder / "checker.png");
+    mResponder->clear();
+    clickImport(folder / "mapped_materials.3ds");
+    for (const auto& box : messageBoxes()) ADD_FAILURE() << platform::wideToUtf8(box.text);
+    HvMulSpTriMesh* model = onlyModel();
+    ASSERT_NE(model, nullptr);
+    expectSummary(summaryOf(*model), {{{3, 1}, {3, 1}, {3, 1}, {3, 1}}, {0, 0, 0}, {20, 10, 0}, 4});
+    for (int i = 0; i < model->GetSubNum(); ++i) {
+        HvSpTriMesh* part = model->GetSubMesh(i);
+        ASSERT_NE(part, nullptr);
+        SCOPED_TRACE("part " + std::to_string(i));
+        auto* record = HvDbMaterialTextureTableRecord::cast(part->MaterialTextureTableRecordId().object());
+        ASSERT_NE(record, nullptr);
+        RkDbTextureUnit* unit = record->getTextureUnit(0);
+        ASSERT_NE(unit, nullptr);
+        const KtArray<vec2d*>& coordinates = unit->TextureCoordArray();
+        ASSERT_EQ(coordinates.length(), part->PointArray().length());
+        const RkGeMatrix placement = part->GetHvDbShapeMartix() * model->GetHvDbShapeEntityMartix();
+        for (int32_t k = 0; k < coordinates.length(); ++k) {
+            const RkGePoint placed = *part->PointArray()[k] * placement;
+            EXPECT_NEAR(coordinates[k]->x, placed.x / 20, 1e-5) << "point " << k;
+            EXPECT_NEAR(coordinates[k]->y, placed.y / 10, 1e-5) << "point " << k;
+        }
     }
 }
 
