@@ -644,9 +644,12 @@ std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view 
     if (!start) return results;
     const auto shownBy = [&](XlsFormulaResult& result, uint16_t style) {
         if (style >= styleFormats.size()) return;
-        result.format = styleFormats[style];
-        if (const auto code = formatCodes.find(result.format); code != formatCodes.end()) result.formatCode = code->second;
-        result.date1904 = date1904;
+        const auto code = formatCodes.find(styleFormats[style]);
+        const NumberShown shown = code != formatCodes.end() ? numberFormatCodeShown(code->second)
+                                                            : builtInNumberFormatShown(styleFormats[style]);
+        if (shown == NumberShown::Number) return;
+        result.shownText = dateSerialText(result.number, shown, date1904);
+        if (!result.shownText.empty()) result.shown = shown;
     };
     bool inSheet = false;
     bool afterEof = false;

@@ -4,6 +4,7 @@
 // outside reader (FreeXL) is given the file: such readers trust the lengths
 // the file states and read past their buffers when those lengths lie.
 
+#include "platform/os/NumberFormats.h"
 #include "platform/os/PlatformOsExport.h"
 
 #include <cstdint>
@@ -47,12 +48,12 @@ struct XlsFormulaResult {
     Kind kind = Kind::Number;
     double number = 0;  // a number; a truth value as 1 or 0
     std::string text;   // a text, UTF-8; an error as Excel shows it ("#DIV/0!")
-    // For a number: the number format of the cell's style, the code the
-    // workbook gives that format (empty for a built-in format it does not
-    // list), and whether its dates count from 1904.
-    uint16_t format = 0;
-    std::string formatCode;
-    bool date1904 = false;
+    // For a number that its cell's style shows as a date or time (by the
+    // style's number format and the workbook's date system): how, and the
+    // text of that date or time as the readers give a date cell's
+    // ("2024-01-02"); Number and empty otherwise.
+    NumberShown shown = NumberShown::Number;
+    std::string shownText;
 };
 
 // The most formula results one sheet may hold (a sheet of 4 096 by 1 024
