@@ -502,7 +502,9 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     bool turned = false;
     const bool framework = (extension == "bmp" && isPaletteBitmapOfLongHeader(view)) ||
                            (extension == "png" && isGreyPngWithTransparency(view));
-    if (!framework) {
+    // TIFFs of 32-bit whole numbers go to the TIFF library, which refuses them.
+    const bool tiffLibrary = (extension == "tif" || extension == "tiff") && tiffOfWholeNumbersOf32Bits(view);
+    if (!framework && !tiffLibrary) {
         std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
         stream.write(view.data(), static_cast<std::streamsize>(length));
         osgDB::ReaderWriter::ReadResult result = readOutside(

@@ -1942,4 +1942,62 @@ TEST(PictureCheck, GreyPngsWithATransparentGreyShowTheirGreysAndTransparency) {
     }
 }
 
+// A grey TIFF (little-endian, one strip) of 32-bit samples of the sample
+// format (1 unsigned, 2 signed whole numbers, 3 floats) holding `samples`,
+// each a sample's four bytes.
+std::string greyTiffOf32Bits(int width, int height, uint16_t sampleFormat, const std::vector<uint32_t>& samples) {
+    std::string bytes("II\x2a\0\0\0\0\0", 8);
+    for (uint32_t sample : samples) {
+        std::string field(4, '\0');
+        putLe(field, 0, sample, 4);
+        bytes += field;
+    }
+    putLe(bytes, 4, static_cast<uint32_t>(bytes.size()), 4);
+    const struct { uint16_t tag, type; uint32_t value; } entries[] = {
+        {256, 4, static_cast<uint32_t>(width)}, {257, 4, static_cast<uint32_t>(height)}, {258, 3, 32}, {259, 3, 1},
+        {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 4, static_cast<uint32_t>(height)},
+        {279, 4, static_cast<uint32_t>(samples.size() * 4)}, {339, 3, sampleFormat},
+    };
+    std::string field(2, '\0');
+    putLe(field, 0, static_cast<uint32_t>(std::size(entries)), 2);
+    bytes += field;
+    for (const auto& entry : entries) {
+        std::string item(12, '\0');
+        putLe(item, 0, entry.tag, 2);
+        putLe(item, 2, entry.type, 2);
+        putLe(item, 4, 1, 4);
+        putLe(item, 8, entry.value, entry.type == 3 ? 2 : 4);
+        bytes += item;
+    }
+    return bytes + std::string(4, '\0');  // no further directory
+}
+
+// TIFFs of 32-bit whole-number samples (counts and classes of scientific
+// and map rasters) are refused: the scene library's reader took their
+// samples for floats and decoded meaningless values, and no reader here
+// decodes them. A TIFF of 32-bit floats, which that reader decodes, keeps
+// its greys.
+TEST(PictureCheck, TiffsOfWholeNumbersOf32BitsAreRefusedAndFloatsDecoded) {
+    std::vector<uint32_t> whole, floats;
+    for (int i = 0; i < 4 * 2; ++i) {
+        whole.push_back(static_cast<uint32_t>(i) * 0x20000000u);
+        const float grey = static_cast<float>(i % 4) / 3.0f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &grey, sizeof bits);
+        floats.push_back(bits);
+    }
+    for (const uint16_t format : {1, 2}) {
+        SCOPED_TRACE("sample format " + std::to_string(format));
+        const std::string bytes = greyTiffOf32Bits(4, 2, format, whole);
+        std::string reason;
+        EXPECT_TRUE(platform::checkImageBytes("tif", bytes, &reason)) << reason;
+        EXPECT_FALSE(decode(bytes, "tif").valid());
+    }
+    const osg::ref_ptr<osg::Image> image = decode(greyTiffOf32Bits(4, 2, 3, floats), "tif");
+    ASSERT_TRUE(image.valid());
+    ASSERT_EQ(image->s(), 4);
+    ASSERT_EQ(image->t(), 2);
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(shownAt(*image, x, 0).r(), x / 3.0f, 1e-4) << x;
+}
+
 }  // namespace picturetest
