@@ -66,6 +66,8 @@ std::vector<std::string> fileWords(const fs::path& file) {
     std::string text(static_cast<size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(size));
     text.resize(static_cast<size_t>(in.gcount()));
+    // A list saved by a text editor as UTF-8 may begin with the byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     std::vector<std::string> words;
     std::string word;
     for (char c : text) {

@@ -544,6 +544,27 @@ TEST_F(SkinprobeTest, SurveyPointFilesGiveEastingNorthingHeightUpToTheFirstBadRe
     EXPECT_EQ(mesh.PointArray().at(0)->x, 20);
 }
 
+// Point and index lists as other programs and editors write them: a UTF-8
+// byte-order mark first, Windows line ends, tabs and runs of blanks, the
+// exponent form of numbers and a sign, blank lines at the end.
+TEST_F(SkinprobeTest, PointAndIndexListsOfOtherWritersAreReadWhole) {
+    const fs::path folder = mUserFolders / "lists";
+    fs::create_directories(folder);
+    writeTestFile(folder / "survey.dat", "\xEF\xBB\xBF" "1\t3.0555E+2\t5.0025e2\t+12\r\n2   1  2  -3.5\r\n\r\n\r\n");
+    const std::vector<RkGePoint> survey = skinprobe::readSurveyPoints(folder / "survey.dat");
+    ASSERT_EQ(survey.size(), 2u);
+    EXPECT_EQ(survey[0].x, 500.25);
+    EXPECT_EQ(survey[0].y, 305.55);
+    EXPECT_EQ(survey[0].z, 12);
+    EXPECT_EQ(survey[1].x, 2);
+    EXPECT_EQ(survey[1].z, -3.5);
+    writeTestFile(folder / "points.txt", "\xEF\xBB\xBF" "0\t0\t1.5E1\r\n10 0 0\r\n0 10 0\r\n");
+    writeTestFile(folder / "faces.txt", "\xEF\xBB\xBF" "0\t1\t2\r\n\r\n");
+    EXPECT_EQ(skinprobe::readPointTriples(folder / "points.txt"),
+              (std::vector<std::array<double, 3>>{{0, 0, 15}, {10, 0, 0}, {0, 10, 0}}));
+    EXPECT_EQ(skinprobe::readIndexTriples(folder / "faces.txt"), (std::vector<std::array<int32_t, 3>>{{0, 1, 2}}));
+}
+
 TEST_F(SkinprobeTest, TheTexturedPointMeshTakesOneProjectionUnitPerImage) {
     const fs::path jpg = mTestData / "yxtu" / "yxtu" / "jpg";
     for (int i = 1; i <= 9; ++i)
