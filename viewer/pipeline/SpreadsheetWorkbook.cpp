@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -191,6 +192,87 @@ bool parseNumber(std::string_view value, double& number) {
 
 using platform::NumberShown;
 
+// An ISO 8601 date and time of a date cell: "YYYY-MM-DD", "YYYY-MM-DDThh:mm[:ss[.fff]]"
+// or "hh:mm[:ss[.fff]]" (with or without its "T"), a zone ("Z", "+08:00") passed over.
+struct IsoDate {
+    bool hasDate = false, hasTime = false;
+    int year = 0, month = 0, day = 0;
+    double seconds = 0;  // into the day
+};
+
+std::optional<IsoDate> parseIsoDate(std::string_view text) {
+    IsoDate date;
+    size_t at = 0;
+    const auto digits = [&](size_t count, int& out) {
+        if (text.size() - at < count) return false;
+        out = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const char c = text[at + i];
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
+        }
+        at += count;
+        return true;
+    };
+    const auto expect = [&](char c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!digits(4, date.year) || !expect('-') || !digits(2, date.month) || !expect('-') || !digits(2, date.day))
+            return std::nullopt;
+        static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > kMonthDays[date.month - 1])
+            return std::nullopt;
+        const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+        if (date.month == 2 && date.day == 29 && !leap) return std::nullopt;
+        date.hasDate = true;
+        if (at == text.size()) return date;
+        if (!expect('T')) return std::nullopt;
+    } else if (!text.empty() && text[0] == 'T') {
+        ++at;
+    }
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!digits(2, hours) || !expect(':') || !digits(2, minutes)) return std::nullopt;
+    double fraction = 0;
+    if (expect(':')) {
+        if (!digits(2, seconds)) return std::nullopt;
+        if (expect('.')) {
+            double scale = 0.1;
+            size_t figures = 0;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                fraction += (text[at++] - '0') * scale;
+                scale /= 10;
+                ++figures;
+            }
+            if (figures == 0) return std::nullopt;
+        }
+    }
+    if (hours > 24 || minutes > 59 || seconds > 59 || (hours == 24 && (minutes || seconds || fraction > 0)))
+        return std::nullopt;
+    // A zone: "Z" or an offset, passed over as the workbook's readers show local times.
+    if (at < text.size()) {
+        int zoneHours = 0, zoneMinutes = 0;
+        if (!(expect('Z') || ((expect('+') || expect('-')) && digits(2, zoneHours) && expect(':') && digits(2, zoneMinutes))) ||
+            at != text.size())
+            return std::nullopt;
+    }
+    date.hasTime = true;
+    date.seconds = hours * 3600.0 + minutes * 60.0 + seconds + fraction;
+    return date;
+}
+
+// Days since 1 January 1970 of a civil date.
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
 // A date serial number as the text the binary reader gives for it (wide).
 std::wstring dateSerialWideText(double serial, NumberShown shown, bool date1904) {
     return platform::utf8ToWide(platform::dateSerialText(serial, shown, date1904));
@@ -363,10 +445,37 @@ private:
             text = unescapeText(value);
         } else if (type == "e" || type == "b") {
             text = platform::utf8ToWide(value);
+        } else if (type == "d") {
+            text = IsoDateCellText(value, cell.attribute("s").as_uint(0));
         } else {
             text = NumericCellText(value, cell.attribute("s").as_uint(0));
         }
         return true;
+    }
+
+    // A date cell (an ISO 8601 date, time or both, as some libraries and the
+    // strict form of the format store dates) as the binary reader gives a
+    // date: shown as its style shows dates and times, or as the date, time
+    // or both it holds when its style shows numbers. Text that is no such
+    // date, or a date the workbook cannot hold, stands as it is.
+    std::wstring IsoDateCellText(std::string_view value, unsigned style) const {
+        const std::optional<IsoDate> date = parseIsoDate(value);
+        if (!date) return platform::utf8ToWide(value);
+        double serial = date->seconds / 86400.0;
+        if (date->hasDate) {
+            // Days from the 1900 system's day 0 (30 December 1899, so that the
+            // 1 March 1900 is day 61 past the 29 February the format keeps),
+            // or from the 1 January 1904 of the 1904 system.
+            const int64_t days = daysFromCivil(date->year, date->month, date->day);
+            const int64_t serialDays = m_date1904 ? days - daysFromCivil(1904, 1, 1)
+                                                  : days - daysFromCivil(1899, 12, 30) - (days < daysFromCivil(1900, 3, 1) ? 1 : 0);
+            serial += double(serialDays);
+        }
+        NumberShown shown = style < m_styleShown.size() ? m_styleShown[style] : NumberShown::Number;
+        if (shown == NumberShown::Number)
+            shown = !date->hasTime ? NumberShown::Date : date->hasDate ? NumberShown::DateTime : NumberShown::Time;
+        const std::wstring text = dateSerialWideText(serial, shown, m_date1904);
+        return text.empty() ? platform::utf8ToWide(value) : text;
     }
 
     // A number as its shortest text, or as a date when its style shows a
