@@ -1,5 +1,7 @@
 #include "modules/plugins/SkinprobeFiles.h"
 
+#include "platform/os/Folders.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -142,7 +144,8 @@ std::vector<fs::path> worldFileCandidates(const fs::path& image) {
 bool readWorldFile(const fs::path& image, double pixelsWide, double pixelsHigh, RkGePoint& corner, double& width,
                    double& height) {
     for (const fs::path& candidate : worldFileCandidates(image)) {
-        std::ifstream in(candidate, std::ios::binary);
+        // Found whatever the ASCII case of its name, as Windows finds it ("IMG_01.JGW" beside "IMG_01.JPG").
+        std::ifstream in(platform::existingPathIgnoringCase(candidate), std::ios::binary);
         if (!in) continue;
         double lines[6] = {};
         std::string line;

@@ -474,6 +474,16 @@ TEST_F(SkinprobeTest, WorldFilesPlaceImagesAndProjections) {
     EXPECT_EQ(corner.y, 40);
     EXPECT_FALSE(skinprobe::readWorldFile(mUserFolders / "none.jpg", 10, 10, corner, width, height));
     EXPECT_EQ(corner.y, 40);
+    // A world file named in capitals, or in another case than its image, as
+    // Windows programs leave them, is found as Windows finds it.
+    const fs::path shouted = writeGeoImage(mUserFolders / "Shout" / "IMG_01.JPG", 10, 10, "1\n0\n0\n-1\n5\n70\n",
+                                           "IMG_01.JGW");
+    ASSERT_TRUE(skinprobe::readWorldFile(shouted, 10, 10, corner, width, height));
+    EXPECT_EQ(corner.y, 60);
+    const fs::path mixed = writeGeoImage(mUserFolders / "Mixed" / "scan.jpg", 10, 10, "1\n0\n0\n-1\n5\n80\n",
+                                         "Scan.Jgw");
+    ASSERT_TRUE(skinprobe::readWorldFile(mixed, 10, 10, corner, width, height));
+    EXPECT_EQ(corner.y, 70);
     EXPECT_EQ(skinprobe::worldFileCandidates("/d/x.png"), std::vector<fs::path>{"/d/x.png"});
     EXPECT_EQ(skinprobe::worldFileCandidates("/D/Maps.TIF/A.Tif.JPG"),
               (std::vector<fs::path>{"/D/Maps.TIF/A.Tif.jgw", "/D/Maps.TIF/a.tfw.jgw"}));
