@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-# Writes mapped_materials.3ds for the foreign-model import test
+# Writes mapped_materials.3ds and long_picture_name.3ds for the foreign-model import test
 # (ForeignModelsTest.cpp), chunk by chunk from the 3DS format: one object, a
 # 20 x 10 strip of four triangles whose mapping coordinates are (x / 20,
 # y / 10) at every point, its faces in two material groups taken in turn,
 # both materials showing checker.png, with smoothing groups that part the
 # points along the groups' seam, the mesh version, master scale and a chunk
 # the reader does not know between, the materials after the object.
+# long_picture_name.3ds: the same strip with one material whose picture is
+# named by a long name with blanks (as writers other than 3D Studio name
+# pictures, past its 8.3 names), 'wood planks, diffuse colour 2048.png'.
 # Run in this folder: python3 make_mapped_3ds.py
 import struct
 
@@ -36,3 +39,14 @@ strip = chunk(0x4000, text('Strip') + chunk(0x4100, mesh))
 editor = chunk(0x3D3E, struct.pack('<I', 3)) + strip + chunk(0x0100, floats(1.0)) + \
     material('Plain', (200, 200, 200), 'checker.png') + material('Second', (120, 120, 120), 'checker.png')
 open('mapped_materials.3ds', 'wb').write(chunk(0x4D4D, chunk(0x0002, struct.pack('<I', 3)) + chunk(0x3D3D, editor)))
+
+# One material over all four faces, named by its long picture name.
+long_faces = struct.pack('<H', len(faces)) + b''.join(struct.pack('<4H', a, b, c, 7) for a, b, c in faces)
+long_faces += chunk(0x4130, text('Plain') + struct.pack('<5H', 4, 0, 1, 2, 3))
+long_mesh = chunk(0x4110, struct.pack('<H', len(points)) + b''.join(floats(*p) for p in points))
+long_mesh += chunk(0x4140, struct.pack('<H', len(points)) + b''.join(floats(x / 20, y / 10) for x, y, _ in points))
+long_mesh += chunk(0x4120, long_faces)
+long_editor = chunk(0x3D3E, struct.pack('<I', 3)) + \
+    material('Plain', (200, 200, 200), 'wood planks, diffuse colour 2048.png') + \
+    chunk(0x4000, text('Strip') + chunk(0x4100, long_mesh))
+open('long_picture_name.3ds', 'wb').write(chunk(0x4D4D, chunk(0x0002, struct.pack('<I', 3)) + chunk(0x3D3D, long_editor)))
