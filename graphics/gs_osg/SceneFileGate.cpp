@@ -370,16 +370,45 @@ bool isPaletteBitmapOfLongHeader(std::string_view bytes) {
     return infoSize > 40 && infoSize != 64 && at(28, 2) <= 8;
 }
 
+// Whether `bytes` hold a PNG of grey samples (colour type 0, any depth)
+// with a transparent grey (a tRNS chunk), as PNG optimisers write a grey
+// picture whose alpha is only on or off. The scene library's PNG reader
+// expands such a picture to grey and alpha but hands it back as grey
+// alone, so every pixel was read from the wrong bytes (a garbled picture,
+// half of its data never shown). The bytes passed the check: their chunks
+// lie inside them.
+bool isGreyPngWithTransparency(std::string_view bytes) {
+    constexpr size_t kSignature = 8;
+    if (bytes.size() < kSignature + 8 + 13 || bytes.substr(12, 4) != "IHDR" || bytes[kSignature + 8 + 9] != 0)
+        return false;
+    const auto at = [&](size_t offset) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        return value;
+    };
+    for (size_t chunk = kSignature; bytes.size() - chunk >= 12;) {
+        const uint32_t length = at(chunk);
+        const std::string_view type = bytes.substr(chunk + 4, 4);
+        if (type == "tRNS") return true;
+        if (type == "IDAT" || type == "IEND" || length > bytes.size() - chunk - 12) return false;
+        chunk += 12 + static_cast<size_t>(length);
+    }
+    return false;
+}
+
 // The picture of well-formed JPEG or BMP bytes that the scene library's
 // readers do not decode (a JPEG of CMYK or YCCK colours, as print and photo
 // editors save them; a run-length BMP), decoded by the framework's picture
 // reader, which also shows them in the program's lists (and a palette BMP of
-// a long header, which the scene library's reader decodes in wrong colours);
-// null for other kinds
+// a long header or a grey PNG with a transparent grey, which the scene
+// library's readers decode in wrong colours); null for other kinds
 // and when it decodes nothing either. The bytes passed the check.
 osg::ref_ptr<osg::Image> frameworkDecodedImage(const unsigned char* bytes, std::size_t length,
                                                const std::string& extension) {
-    const char* format = extension == "jpg" || extension == "jpeg" ? "JPG" : extension == "bmp" ? "BMP" : nullptr;
+    const char* format = extension == "jpg" || extension == "jpeg" ? "JPG"
+                         : extension == "bmp"                        ? "BMP"
+                         : extension == "png"                        ? "PNG"
+                                                                     : nullptr;
     if (!format || length > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
     QBuffer buffer(&data);
@@ -471,7 +500,11 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
     // The scene library's JPEG reader turns a picture as its Exif segment
     // records; every other decoding here gives the pixels as stored.
     bool turned = false;
-    if (extension != "bmp" || !isPaletteBitmapOfLongHeader(view)) {
+    const bool framework = (extension == "bmp" && isPaletteBitmapOfLongHeader(view)) ||
+                           (extension == "png" && isGreyPngWithTransparency(view));
+    // TIFFs of 32-bit whole numbers go to the TIFF library, which refuses them.
+    const bool tiffLibrary = (extension == "tif" || extension == "tiff") && tiffOfWholeNumbersOf32Bits(view);
+    if (!framework && !tiffLibrary) {
         std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
         stream.write(view.data(), static_cast<std::streamsize>(length));
         osgDB::ReaderWriter::ReadResult result = readOutside(
@@ -484,7 +517,8 @@ osg::ref_ptr<osg::Image> decodeImage(const unsigned char* bytes, std::size_t len
             if (extension == "tga" && isRightToLeftTga(view)) image->flipHorizontal();
         }
     }
-    if (!image) image = frameworkDecodedImage(bytes, length, extension);
+    // Other PNGs are the scene library's reader's alone.
+    if (!image && (extension != "png" || framework)) image = frameworkDecodedImage(bytes, length, extension);
     if (!image && (extension == "tif" || extension == "tiff")) {
         std::string failure;
         image = readOutside(name, false, osg::ref_ptr<osg::Image>(), [&] { return tiffLibraryDecodedImage(view, &failure); });

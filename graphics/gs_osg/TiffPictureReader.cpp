@@ -81,20 +81,37 @@ struct OptionsFreer {
 // (a strip or tile of a picture of the largest size).
 constexpr tmsize_t kMaxLibraryAllocation = tmsize_t{512} << 20;
 
-}  // namespace
-
-osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::string* reason) {
-    std::string libraryError;
+// The TIFF of `file`, opened by the library with its messages kept in
+// `libraryError` (warnings dropped); null when it does not open.
+std::unique_ptr<TIFF, TiffCloser> openTiff(MemoryFile& file, std::string& libraryError) {
     std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
-    if (!options) return fail(reason, "TIFF library: out of memory"), nullptr;
+    if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &libraryError);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
-    MemoryFile file{bytes};
     // "m": the bytes are read through readSome, never mapped.
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "rm", &file, readSome, refuseWrite, seekTo,
-                                                             closeNothing, sizeOf, mapNothing, unmapNothing,
-                                                             options.get()));
+    return std::unique_ptr<TIFF, TiffCloser>(TIFFClientOpenExt("picture", "rm", &file, readSome, refuseWrite, seekTo,
+                                                               closeNothing, sizeOf, mapNothing, unmapNothing,
+                                                               options.get()));
+}
+
+}  // namespace
+
+bool tiffOfWholeNumbersOf32Bits(std::string_view bytes) {
+    std::string libraryError;
+    MemoryFile file{bytes};
+    const std::unique_ptr<TIFF, TiffCloser> tiff = openTiff(file, libraryError);
+    if (!tiff) return false;
+    uint16_t bits = 1, format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &format);
+    return bits == 32 && (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_INT);
+}
+
+osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::string* reason) {
+    std::string libraryError;
+    MemoryFile file{bytes};
+    std::unique_ptr<TIFF, TiffCloser> tiff = openTiff(file, libraryError);
     const auto refused = [&](const std::string& what) {
         fail(reason, libraryError.empty() ? what : libraryError);
         return nullptr;

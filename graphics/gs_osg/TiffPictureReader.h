@@ -22,4 +22,11 @@ namespace scenefiles {
 // a picture may have or than 16384 a byte of the file (2^24 at least).
 VISTACORE_API osg::ref_ptr<osg::Image> tiffLibraryDecodedImage(std::string_view bytes, std::string* reason = nullptr);
 
+// Whether the first directory of TIFF bytes holds whole-number samples of
+// 32 bits (unsigned or signed, as scientific and map rasters store counts
+// and classes). The scene library's TIFF reader takes every 32-bit sample
+// for a float, so such a picture decoded to meaningless values; the TIFF
+// library's full-colour interface decodes none of them.
+VISTACORE_API bool tiffOfWholeNumbersOf32Bits(std::string_view bytes);
+
 }  // namespace scenefiles

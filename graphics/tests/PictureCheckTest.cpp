@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1877,6 +1878,126 @@ TEST(PictureFuzz, DamagedOrientedAndFewBitTiffPicturesAreRefusedOrDecodedSafely)
     fuzzPictures(pictures, 20261223u, rounds, decoded, refused);
     EXPECT_GT(decoded, rounds / 15);
     EXPECT_GT(refused, rounds / 15);
+}
+
+// Grey PNGs with a transparent grey (a tRNS chunk), as PNG optimisers write
+// a grey picture whose alpha is only on or off: every depth, interlaced or
+// not, shows its greys where the file puts them, the pixels of the
+// transparent grey see-through and the others opaque. The scene library's
+// reader garbled every such picture (it read grey and alpha as grey alone).
+TEST(PictureCheck, GreyPngsWithATransparentGreyShowTheirGreysAndTransparency) {
+    constexpr int kWidth = 32, kHeight = 16;
+    for (const int depth : {1, 2, 4, 8, 16}) {
+        const uint32_t top = (1u << depth) - 1;
+        // The quarters' greys: black, a third, two thirds and white, as
+        // near as the depth holds them; the first quarter's is transparent.
+        std::array<uint32_t, 4> greys{};
+        for (uint32_t quarter = 0; quarter < 4; ++quarter) greys[quarter] = (quarter * top + 1) / 3;
+        const auto greyAt = [&](int x, int y) { return greys[(y >= kHeight / 2 ? 2 : 0) + (x >= kWidth / 2 ? 1 : 0)]; };
+        for (const bool interlaced : {false, true}) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + (interlaced ? ", interlaced" : ""));
+            struct Pass { int x, y, dx, dy; };
+            const std::vector<Pass> passes = interlaced
+                ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                : std::vector<Pass>{{0, 0, 1, 1}};
+            std::string rows;
+            for (const Pass& pass : passes) {
+                for (int y = pass.y; y < kHeight; y += pass.dy) {
+                    rows += '\0';  // no filter
+                    uint32_t bits = 0;
+                    int held = 0;
+                    for (int x = pass.x; x < kWidth; x += pass.dx) {
+                        bits = bits << depth | greyAt(x, y);
+                        for (held += depth; held >= 8; held -= 8) rows += static_cast<char>(bits >> (held - 8) & 0xFF);
+                    }
+                    if (held > 0) rows += static_cast<char>(bits << (8 - held) & 0xFF);
+                }
+            }
+            std::string bytes = pngOf(kWidth, kHeight, depth, 0, interlaced, zlibStored(rows));
+            std::string key(2, '\0');
+            putBe(key, 0, greys[0], 2);
+            bytes.insert(8 + 25, pngChunk("tRNS", key));  // after the header chunk
+            std::string reason;
+            ASSERT_TRUE(platform::checkImageBytes("png", bytes, &reason)) << reason;
+            const osg::ref_ptr<osg::Image> image = decode(bytes, "png");
+            ASSERT_TRUE(image.valid());
+            ASSERT_EQ(image->s(), kWidth);
+            ASSERT_EQ(image->t(), kHeight);
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const osg::Vec4 shown = shownAt(*image, x, y);
+                    const float grey = static_cast<float>(greyAt(x, y)) / static_cast<float>(top);
+                    const float alpha = greyAt(x, y) == greys[0] ? 0.0f : 1.0f;
+                    bool right = std::fabs(shown.a() - alpha) < 0.01f;
+                    for (int channel = 0; channel < 3; ++channel)
+                        right = right && (alpha == 0.0f || std::fabs(shown[channel] - grey) < 0.01f);
+                    if (!right && wrong++ == 0)
+                        ADD_FAILURE() << "at (" << x << ", " << y << ") shown " << shown.r() << " " << shown.g() << " "
+                                      << shown.b() << " " << shown.a() << ", grey " << grey << " alpha " << alpha;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "pixels shown wrongly";
+        }
+    }
+}
+
+// A grey TIFF (little-endian, one strip) of 32-bit samples of the sample
+// format (1 unsigned, 2 signed whole numbers, 3 floats) holding `samples`,
+// each a sample's four bytes.
+std::string greyTiffOf32Bits(int width, int height, uint16_t sampleFormat, const std::vector<uint32_t>& samples) {
+    std::string bytes("II\x2a\0\0\0\0\0", 8);
+    for (uint32_t sample : samples) {
+        std::string field(4, '\0');
+        putLe(field, 0, sample, 4);
+        bytes += field;
+    }
+    putLe(bytes, 4, static_cast<uint32_t>(bytes.size()), 4);
+    const struct { uint16_t tag, type; uint32_t value; } entries[] = {
+        {256, 4, static_cast<uint32_t>(width)}, {257, 4, static_cast<uint32_t>(height)}, {258, 3, 32}, {259, 3, 1},
+        {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 4, static_cast<uint32_t>(height)},
+        {279, 4, static_cast<uint32_t>(samples.size() * 4)}, {339, 3, sampleFormat},
+    };
+    std::string field(2, '\0');
+    putLe(field, 0, static_cast<uint32_t>(std::size(entries)), 2);
+    bytes += field;
+    for (const auto& entry : entries) {
+        std::string item(12, '\0');
+        putLe(item, 0, entry.tag, 2);
+        putLe(item, 2, entry.type, 2);
+        putLe(item, 4, 1, 4);
+        putLe(item, 8, entry.value, entry.type == 3 ? 2 : 4);
+        bytes += item;
+    }
+    return bytes + std::string(4, '\0');  // no further directory
+}
+
+// TIFFs of 32-bit whole-number samples (counts and classes of scientific
+// and map rasters) are refused: the scene library's reader took their
+// samples for floats and decoded meaningless values, and no reader here
+// decodes them. A TIFF of 32-bit floats, which that reader decodes, keeps
+// its greys.
+TEST(PictureCheck, TiffsOfWholeNumbersOf32BitsAreRefusedAndFloatsDecoded) {
+    std::vector<uint32_t> whole, floats;
+    for (int i = 0; i < 4 * 2; ++i) {
+        whole.push_back(static_cast<uint32_t>(i) * 0x20000000u);
+        const float grey = static_cast<float>(i % 4) / 3.0f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &grey, sizeof bits);
+        floats.push_back(bits);
+    }
+    for (const uint16_t format : {1, 2}) {
+        SCOPED_TRACE("sample format " + std::to_string(format));
+        const std::string bytes = greyTiffOf32Bits(4, 2, format, whole);
+        std::string reason;
+        EXPECT_TRUE(platform::checkImageBytes("tif", bytes, &reason)) << reason;
+        EXPECT_FALSE(decode(bytes, "tif").valid());
+    }
+    const osg::ref_ptr<osg::Image> image = decode(greyTiffOf32Bits(4, 2, 3, floats), "tif");
+    ASSERT_TRUE(image.valid());
+    ASSERT_EQ(image->s(), 4);
+    ASSERT_EQ(image->t(), 2);
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(shownAt(*image, x, 0).r(), x / 3.0f, 1e-4) << x;
 }
 
 }  // namespace picturetest

@@ -1,5 +1,7 @@
 #include "modules/plugins/SkinprobeFiles.h"
 
+#include "platform/os/Folders.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -43,7 +45,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
 }
 
-// The leading decimal number of a line (blanks skipped, the rest ignored); 0 when there is none.
+// The leading decimal number of a line (blanks skipped, the rest ignored); 0 when there is none,
+// and for an infinity or a value that is no number, which no image can be placed by.
 double leadingNumber(std::string_view line) {
     line = line.substr(0, kWorldLineChars);
     size_t start = line.find_first_not_of(" \t\r\n\f\v");
@@ -52,7 +55,7 @@ double leadingNumber(std::string_view line) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(line.data() + start, line.data() + line.size(), value);
     (void)end;
-    return error == std::errc() ? value : 0.0;
+    return error == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 // The white-space separated words of a file, read whole; none when it cannot be opened or is too large.
@@ -65,6 +68,8 @@ std::vector<std::string> fileWords(const fs::path& file) {
     std::string text(static_cast<size_t>(size), '\0');
     in.read(text.data(), static_cast<std::streamsize>(size));
     text.resize(static_cast<size_t>(in.gcount()));
+    // A list saved by a text editor as UTF-8 may begin with the byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     std::vector<std::string> words;
     std::string word;
     for (char c : text) {
@@ -139,12 +144,15 @@ std::vector<fs::path> worldFileCandidates(const fs::path& image) {
 bool readWorldFile(const fs::path& image, double pixelsWide, double pixelsHigh, RkGePoint& corner, double& width,
                    double& height) {
     for (const fs::path& candidate : worldFileCandidates(image)) {
-        std::ifstream in(candidate, std::ios::binary);
+        // Found whatever the ASCII case of its name, as Windows finds it ("IMG_01.JGW" beside "IMG_01.JPG").
+        std::ifstream in(platform::existingPathIgnoringCase(candidate), std::ios::binary);
         if (!in) continue;
         double lines[6] = {};
         std::string line;
         for (double& value : lines) {
             if (!std::getline(in, line)) break;
+            // A world file saved by a text editor as UTF-8 may begin with the byte-order mark.
+            if (&value == lines && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
             value = leadingNumber(line);
         }
         width = std::fabs(std::fabs(lines[0]) * pixelsWide);

@@ -29,7 +29,8 @@ std::vector<std::filesystem::path> worldFileCandidates(const std::filesystem::pa
 // give the pixel sizes (signs dropped), lines 5 and 6 the upper-left
 // corner; `width` and `height` become the ground size and `corner` the
 // lower-left corner (its z unchanged). A line without a leading number counts
-// as 0. False, with the outputs unchanged, when no world file opens.
+// as 0. A world file is found whatever the ASCII case of its name. False,
+// with the outputs unchanged, when no world file opens.
 bool readWorldFile(const std::filesystem::path& image, double pixelsWide, double pixelsHigh, RkGePoint& corner,
                    double& width, double& height);
 

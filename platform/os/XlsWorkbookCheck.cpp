@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,9 @@ constexpr uint16_t kFormulaString = 0x0207;
 constexpr uint16_t kSharedFormula = 0x04BC;
 constexpr uint16_t kArrayFormula = 0x0221;
 constexpr uint16_t kTableFormula = 0x0236;
+constexpr uint16_t kCellStyle = 0x00E0;
+constexpr uint16_t kDateMode = 0x0022;
+constexpr uint16_t kBoolErr = 0x0205;
 
 // The code pages the reader converts from.
 constexpr std::array<uint16_t, 36> kKnownCodePages = {
@@ -577,6 +581,16 @@ std::optional<std::string> formulaText(const std::vector<Record>& records, size_
     return std::nullopt;
 }
 
+// The code of a FORMAT record (its number format id first), or nothing.
+std::optional<std::string> formatCode(std::string_view data, bool biff8, uint16_t codePage) {
+    if (biff8) {
+        if (data.size() < 4) return std::nullopt;
+        return unicodeText({data}, 4, u16(data, 2));
+    }
+    if (data.size() < 3 || 3 + size_t{static_cast<unsigned char>(data[2])} > data.size()) return std::nullopt;
+    return codePageText(data.substr(3, static_cast<unsigned char>(data[2])), codePage);
+}
+
 // The text Excel shows for an error code; null for an unknown code.
 const char* errorText(uint8_t code) {
     switch (code) {
@@ -609,13 +623,34 @@ std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view 
     // Where the sheet's substream starts, as the check and the reader take
     // it: the first sheet record of that name names it.
     std::optional<size_t> start;
+    // The number format of each cell style and the codes of the workbook's
+    // own formats, which tell a number result shown as a date.
+    std::vector<uint16_t> styleFormats;
+    std::map<uint16_t, std::string> formatCodes;
+    bool date1904 = false;
     for (const Record& record : records) {
+        if (record.type == kEof) break;  // the end of the workbook's globals
         if (record.type == kCodePage && record.data.size() >= 2) codePage = u16(record.data, 0);
         if (record.type == kBoundSheet && record.data.size() >= 7 && !start &&
             sheetName(record.data, biff8, codePage) == wanted)
             start = u32(record.data, 0);
+        if (record.type == kCellStyle && record.data.size() >= 4) styleFormats.push_back(u16(record.data, 2));
+        if (record.type == kDateMode && record.data.size() >= 2) date1904 = u16(record.data, 0) != 0;
+        if (record.type == kFormat && record.data.size() >= 2) {
+            if (std::optional<std::string> code = formatCode(record.data, biff8, codePage))
+                formatCodes[u16(record.data, 0)] = std::move(*code);
+        }
     }
     if (!start) return results;
+    const auto shownBy = [&](XlsFormulaResult& result, uint16_t style) {
+        if (style >= styleFormats.size()) return;
+        const auto code = formatCodes.find(styleFormats[style]);
+        const NumberShown shown = code != formatCodes.end() ? numberFormatCodeShown(code->second)
+                                                            : builtInNumberFormatShown(styleFormats[style]);
+        if (shown == NumberShown::Number) return;
+        result.shownText = dateSerialText(result.number, shown, date1904);
+        if (!result.shownText.empty()) result.shown = shown;
+    };
     bool inSheet = false;
     bool afterEof = false;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -629,7 +664,21 @@ std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view 
             afterEof = true;
             continue;
         }
-        if (record.type != kFormula || !inSheet || record.data.size() < 14) continue;
+        if (!inSheet) continue;
+        if (record.type == kBoolErr && record.data.size() >= 8 && record.data[7] != 0) {
+            // An error cell (a truth value cell whose error flag is set).
+            if (results.size() == kMaxXlsFormulaResults) return std::nullopt;
+            if (const char* shown = errorText(static_cast<unsigned char>(record.data[6]))) {
+                XlsFormulaResult result;
+                result.row = u16(record.data, 0);
+                result.column = u16(record.data, 2);
+                result.kind = XlsFormulaResult::Kind::Text;
+                result.text = shown;
+                results.push_back(std::move(result));
+            }
+            continue;
+        }
+        if (record.type != kFormula || record.data.size() < 14) continue;
         if (results.size() == kMaxXlsFormulaResults) return std::nullopt;
         const std::string_view data = record.data;
         XlsFormulaResult result;
@@ -639,6 +688,7 @@ std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view 
             // The result is a number, an IEEE double.
             const uint64_t bits = static_cast<uint64_t>(u32(data, 6)) | (static_cast<uint64_t>(u32(data, 10)) << 32);
             std::memcpy(&result.number, &bits, sizeof result.number);
+            shownBy(result, u16(data, 4));
             results.push_back(std::move(result));
             continue;
         }

@@ -4,6 +4,7 @@
 // outside reader (FreeXL) is given the file: such readers trust the lengths
 // the file states and read past their buffers when those lengths lie.
 
+#include "platform/os/NumberFormats.h"
 #include "platform/os/PlatformOsExport.h"
 
 #include <cstdint>
@@ -38,7 +39,8 @@ PLATFORM_OS_API bool checkXlsWorkbookFile(const std::filesystem::path& path, std
 
 // The result a formula cell of a workbook keeps beside its formula, as
 // Excel stores it when it saves (FreeXL reads no formula records, so such a
-// cell reads blank there).
+// cell reads blank there), or the error an error cell holds (FreeXL reads
+// such a cell as the truth value 1).
 struct XlsFormulaResult {
     enum class Kind { Number, Text, Boolean };
     uint32_t row = 0;
@@ -46,16 +48,22 @@ struct XlsFormulaResult {
     Kind kind = Kind::Number;
     double number = 0;  // a number; a truth value as 1 or 0
     std::string text;   // a text, UTF-8; an error as Excel shows it ("#DIV/0!")
+    // For a number that its cell's style shows as a date or time (by the
+    // style's number format and the workbook's date system): how, and the
+    // text of that date or time as the readers give a date cell's
+    // ("2024-01-02"); Number and empty otherwise.
+    NumberShown shown = NumberShown::Number;
+    std::string shownText;
 };
 
 // The most formula results one sheet may hold (a sheet of 4 096 by 1 024
 // formula cells); more is taken for damage.
 inline constexpr size_t kMaxXlsFormulaResults = size_t{1} << 22;
 
-// The stored results of the formula cells of the worksheet named `sheet`
-// (UTF-8, as FreeXL names it) of a workbook that passes checkXlsWorkbook, in
-// the order of their records; empty texts (and texts whose records do not
-// hold them) are left out. Empty for a workbook without such a sheet or for
+// The stored results of the formula cells, and the errors of the error
+// cells, of the worksheet named `sheet` (UTF-8, as FreeXL names it) of a
+// workbook that passes checkXlsWorkbook, in the order of their records;
+// empty texts (and texts whose records do not hold them) are left out. Empty for a workbook without such a sheet or for
 // bytes that fail the check; nullopt when the sheet holds more than
 // kMaxXlsFormulaResults of them.
 PLATFORM_OS_API std::optional<std::vector<XlsFormulaResult>> xlsFormulaResults(std::string_view bytes,

@@ -1,6 +1,7 @@
 #include "viewer/pipeline/SpreadsheetWorkbook.h"
 
 #include "platform/os/TextCodec.h"
+#include "platform/os/NumberFormats.h"
 #include "platform/os/XlsWorkbookCheck.h"
 
 #include <freexl.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -188,117 +190,92 @@ bool parseNumber(std::string_view value, double& number) {
     return !value.empty() && result.ec == std::errc() && result.ptr == value.data() + value.size();
 }
 
-// What a cell style shows a number as.
-enum class NumberShown { Number, Date, DateTime, Time };
+using platform::NumberShown;
 
-// The kind of a built-in number format: the date and time formats of the
-// standard set and of the Chinese one (年/月/日, 时/分/秒).
-NumberShown builtInFormatKind(unsigned id) {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 ||
-        id == 58)
-        return NumberShown::Date;
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
-        return NumberShown::Time;
-    return id == 22 ? NumberShown::DateTime : NumberShown::Number;
-}
+// An ISO 8601 date and time of a date cell: "YYYY-MM-DD", "YYYY-MM-DDThh:mm[:ss[.fff]]"
+// or "hh:mm[:ss[.fff]]" (with or without its "T"), a zone ("Z", "+08:00") passed over.
+struct IsoDate {
+    bool hasDate = false, hasTime = false;
+    int year = 0, month = 0, day = 0;
+    double seconds = 0;  // into the day
+};
 
-// The kind of a format code such as "yyyy/m/d h:mm": date when it shows a
-// year or a day (or a month), time when it shows hours or seconds, both
-// when it shows both. Quoted texts, escaped characters, bracketed parts
-// ("[Red]", "[$-804]"; "[h]" counts as hours) and the sections after the
-// first are not looked at. "m" counts as minutes only beside hours or seconds.
-NumberShown formatCodeKind(std::string_view code) {
-    bool date = false, time = false, month = false;
-    char last = 0;  // the last date or time letter seen
-    const size_t lastSeconds = code.find_last_of("sS");
-    for (size_t i = 0; i < code.size(); ++i) {
-        char c = code[i];
-        if (c == ';') break;
-        if (c == '"') {
-            const size_t close = code.find('"', i + 1);
-            if (close == std::string_view::npos) break;
-            i = close;
-            continue;
+std::optional<IsoDate> parseIsoDate(std::string_view text) {
+    IsoDate date;
+    size_t at = 0;
+    const auto digits = [&](size_t count, int& out) {
+        if (text.size() - at < count) return false;
+        out = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const char c = text[at + i];
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
         }
-        if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-            continue;
-        }
-        if (c == '[') {
-            const size_t close = code.find(']', i + 1);
-            if (close == std::string_view::npos) break;
-            const std::string_view inside = code.substr(i + 1, close - i - 1);
-            if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 's' || inside[0] == 'S'))
-                time = true;
-            i = close;
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c == 'a' || c == 'p') {
-            // "AM/PM" and "A/P" mark a time of day.
-            const std::string_view rest = code.substr(i);
-            for (std::string_view marker : {"AM/PM", "am/pm", "A/P", "a/p"}) {
-                if (rest.substr(0, marker.size()) == marker) {
-                    time = true;
-                    i += marker.size() - 1;
-                    break;
-                }
+        at += count;
+        return true;
+    };
+    const auto expect = [&](char c) {
+        if (at >= text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!digits(4, date.year) || !expect('-') || !digits(2, date.month) || !expect('-') || !digits(2, date.day))
+            return std::nullopt;
+        static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > kMonthDays[date.month - 1])
+            return std::nullopt;
+        const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+        if (date.month == 2 && date.day == 29 && !leap) return std::nullopt;
+        date.hasDate = true;
+        if (at == text.size()) return date;
+        if (!expect('T')) return std::nullopt;
+    } else if (!text.empty() && text[0] == 'T') {
+        ++at;
+    }
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!digits(2, hours) || !expect(':') || !digits(2, minutes)) return std::nullopt;
+    double fraction = 0;
+    if (expect(':')) {
+        if (!digits(2, seconds)) return std::nullopt;
+        if (expect('.')) {
+            double scale = 0.1;
+            size_t figures = 0;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                fraction += (text[at++] - '0') * scale;
+                scale /= 10;
+                ++figures;
             }
-            continue;
+            if (figures == 0) return std::nullopt;
         }
-        if (c == 'y' || c == 'd') {
-            date = true;
-        } else if (c == 'h' || c == 's') {
-            time = true;
-        } else if (c == 'm') {
-            if (last != 'h' && last != 's' && (lastSeconds == std::string_view::npos || lastSeconds < i)) month = true;
-        } else {
-            continue;
-        }
-        // A run of one letter ("mm", "yyyy") is one part.
-        while (i + 1 < code.size() && (code[i + 1] == c || code[i + 1] == char(c - 'a' + 'A'))) ++i;
-        last = c;
     }
-    date = date || month;
-    if (date && time) return NumberShown::DateTime;
-    return date ? NumberShown::Date : time ? NumberShown::Time : NumberShown::Number;
+    if (hours > 24 || minutes > 59 || seconds > 59 || (hours == 24 && (minutes || seconds || fraction > 0)))
+        return std::nullopt;
+    // A zone: "Z" or an offset, passed over as the workbook's readers show local times.
+    if (at < text.size()) {
+        int zoneHours = 0, zoneMinutes = 0;
+        if (!(expect('Z') || ((expect('+') || expect('-')) && digits(2, zoneHours) && expect(':') && digits(2, zoneMinutes))) ||
+            at != text.size())
+            return std::nullopt;
+    }
+    date.hasTime = true;
+    date.seconds = hours * 3600.0 + minutes * 60.0 + seconds + fraction;
+    return date;
 }
 
-// A date serial number as text the way the binary reader gives it
-// ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS"); empty when the number
-// is no date the workbook can hold. In the 1900 system serial 60 is the
-// 29 February 1900 that the format keeps for compatibility.
-std::wstring dateSerialText(double serial, NumberShown shown, bool date1904) {
-    if (!(serial >= 0 && serial < 2958466)) return {};
-    int64_t days = int64_t(serial);
-    int64_t seconds = std::llround((serial - double(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    int year = 1900, month = 2, day = 29;
-    if (date1904 || days != 60) {
-        // Days since 1970-01-01 of the serial, then the civil date.
-        int64_t z = date1904 ? days - 24107 : days - (days < 60 ? 25568 : 25569);
-        z += 719468;
-        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        const int64_t doe = z - era * 146097;
-        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const int64_t mp = (5 * doy + 2) / 153;
-        day = int(doy - (153 * mp + 2) / 5 + 1);
-        month = int(mp < 10 ? mp + 3 : mp - 9);
-        year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    }
-    char buffer[40];
-    const int hh = int(seconds / 3600), mm = int(seconds / 60 % 60), ss = int(seconds % 60);
-    if (shown == NumberShown::Date)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
-    else if (shown == NumberShown::DateTime)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hh, mm, ss);
-    else
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hh, mm, ss);
-    return platform::utf8ToWide(buffer);
+// Days since 1 January 1970 of a civil date.
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yoe = year - era * 400;
+    const int64_t doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// A date serial number as the text the binary reader gives for it (wide).
+std::wstring dateSerialWideText(double serial, NumberShown shown, bool date1904) {
+    return platform::utf8ToWide(platform::dateSerialText(serial, shown, date1904));
 }
 
 class XlsxWorkbook : public SpreadsheetWorkbook {
@@ -468,10 +445,37 @@ private:
             text = unescapeText(value);
         } else if (type == "e" || type == "b") {
             text = platform::utf8ToWide(value);
+        } else if (type == "d") {
+            text = IsoDateCellText(value, cell.attribute("s").as_uint(0));
         } else {
             text = NumericCellText(value, cell.attribute("s").as_uint(0));
         }
         return true;
+    }
+
+    // A date cell (an ISO 8601 date, time or both, as some libraries and the
+    // strict form of the format store dates) as the binary reader gives a
+    // date: shown as its style shows dates and times, or as the date, time
+    // or both it holds when its style shows numbers. Text that is no such
+    // date, or a date the workbook cannot hold, stands as it is.
+    std::wstring IsoDateCellText(std::string_view value, unsigned style) const {
+        const std::optional<IsoDate> date = parseIsoDate(value);
+        if (!date) return platform::utf8ToWide(value);
+        double serial = date->seconds / 86400.0;
+        if (date->hasDate) {
+            // Days from the 1900 system's day 0 (30 December 1899, so that the
+            // 1 March 1900 is day 61 past the 29 February the format keeps),
+            // or from the 1 January 1904 of the 1904 system.
+            const int64_t days = daysFromCivil(date->year, date->month, date->day);
+            const int64_t serialDays = m_date1904 ? days - daysFromCivil(1904, 1, 1)
+                                                  : days - daysFromCivil(1899, 12, 30) - (days < daysFromCivil(1900, 3, 1) ? 1 : 0);
+            serial += double(serialDays);
+        }
+        NumberShown shown = style < m_styleShown.size() ? m_styleShown[style] : NumberShown::Number;
+        if (shown == NumberShown::Number)
+            shown = !date->hasTime ? NumberShown::Date : date->hasDate ? NumberShown::DateTime : NumberShown::Time;
+        const std::wstring text = dateSerialWideText(serial, shown, m_date1904);
+        return text.empty() ? platform::utf8ToWide(value) : text;
     }
 
     // A number as its shortest text, or as a date when its style shows a
@@ -481,7 +485,7 @@ private:
         if (!parseNumber(value, number)) return platform::utf8ToWide(value);
         const NumberShown shown = style < m_styleShown.size() ? m_styleShown[style] : NumberShown::Number;
         if (shown != NumberShown::Number) {
-            std::wstring date = dateSerialText(number, shown, m_date1904);
+            std::wstring date = dateSerialWideText(number, shown, m_date1904);
             if (!date.empty()) return date;
         }
         return NumberCellText(number);
@@ -497,14 +501,14 @@ private:
         std::map<unsigned, NumberShown> custom;
         for (pugi::xml_node format : firstChild(styleSheet, "numFmts").children()) {
             if (localName(format) == "numFmt")
-                custom[format.attribute("numFmtId").as_uint()] = formatCodeKind(format.attribute("formatCode").value());
+                custom[format.attribute("numFmtId").as_uint()] = platform::numberFormatCodeShown(format.attribute("formatCode").value());
         }
         for (pugi::xml_node xf : firstChild(styleSheet, "cellXfs").children()) {
             if (localName(xf) != "xf") continue;
             if (m_styleShown.size() >= size_t(kMaxColumns) * 4) break;
             const unsigned id = xf.attribute("numFmtId").as_uint(0);
             const auto found = custom.find(id);
-            m_styleShown.push_back(found != custom.end() ? found->second : builtInFormatKind(id));
+            m_styleShown.push_back(found != custom.end() ? found->second : platform::builtInNumberFormatShown(id));
         }
         return true;
     }
@@ -643,8 +647,10 @@ protected:
         }
         for (const platform::XlsFormulaResult& result : *results) {
             if (result.row >= rowCount || result.column >= columnCount) continue;
+            // A number shown as a date by its cell's style reads as the date, as a number cell does.
             std::wstring text = result.kind == platform::XlsFormulaResult::Kind::Text ? platform::utf8ToWide(result.text)
-                                                                                     : NumberCellText(result.number);
+                                : result.shown != NumberShown::Number ? platform::utf8ToWide(result.shownText)
+                                                                      : NumberCellText(result.number);
             if (!text.empty() && !PutCell(rows, int32_t(result.row), result.column, std::move(text), cellCount)) {
                 error = L"工作表的单元格过多";
                 return false;

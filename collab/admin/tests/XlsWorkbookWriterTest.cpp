@@ -263,6 +263,25 @@ TEST(XlsSheetReader, FormulaCellsReadAsTheirStoredResults) {
     EXPECT_EQ(other->Cell(0, 1).kind, Kind::Number);
 }
 
+// A workbook laid out as other writers than Excel lay it out (a copy of the
+// pipeline tests' biff8_other_writer.xls): formula results that their cell's
+// style shows as a date read as dates, as date cells do, and an error cell
+// reads as the error Excel shows, as a formula's error result does.
+TEST(XlsSheetReader, DatesAndErrorsOfFormulaAndErrorCells) {
+    const std::filesystem::path file =
+        std::filesystem::path(std::getenv("STRATA_TEST_DATA")) / "biff8_other_writer.xls";
+    const auto sheet = XlsSheetReader::Open(file, Utf8(u8"管线数据"));
+    ASSERT_TRUE(sheet);
+    using Kind = XlsCell::Kind;
+    const ExpectedCell cases[] = {
+        {1, 4, Kind::Date, "2024-01-01"},  {3, 4, Kind::DateTime, "2024-01-31 18:00:00"},
+        {4, 4, Kind::Time, "18:00:00"},    {7, 1, Kind::Date, "2024-01-02"},
+        {7, 0, Kind::Number, "13"},        {3, 6, Kind::Text, "#N/A"},
+        {1, 6, Kind::Number, "1"},         {7, 4, Kind::Text, "#DIV/0!"},
+    };
+    expectCells(*sheet, cases);
+}
+
 TEST(XlsSheetReader, RefusesWhatIsNotAWorkbookOrLacksTheSheet) {
     TestFolder folder;
     writeTestFile(folder / "text.xls", "not a workbook");

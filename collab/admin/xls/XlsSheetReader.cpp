@@ -94,6 +94,12 @@ std::unique_ptr<XlsSheetReader> XlsSheetReader::OpenIndex(const std::filesystem:
             if (result.kind == platform::XlsFormulaResult::Kind::Text) {
                 cell.kind = XlsCell::Kind::Text;
                 cell.text = std::move(result.text);
+            } else if (result.shown != platform::NumberShown::Number) {
+                // A number its cell's style shows as a date or time is one, as a date cell is.
+                cell.kind = result.shown == platform::NumberShown::Date       ? XlsCell::Kind::Date
+                            : result.shown == platform::NumberShown::DateTime ? XlsCell::Kind::DateTime
+                                                                              : XlsCell::Kind::Time;
+                cell.text = std::move(result.shownText);
             } else {
                 cell.kind = XlsCell::Kind::Number;
                 cell.number = result.number;
@@ -134,7 +140,7 @@ const XlsCell* XlsSheetReader::FormulaResult(uint32_t row, uint16_t column) cons
 std::string XlsSheetReader::CellText(uint32_t row, uint16_t column) const {
     if (row >= m_nRows || column >= m_nColumns) return {};
     if (const XlsCell* result = FormulaResult(row, column))
-        return result->kind == XlsCell::Kind::Text ? result->text : NumberText(result->number);
+        return result->kind == XlsCell::Kind::Number ? NumberText(result->number) : result->text;
     FreeXL_CellValue cell;
     if (freexl_get_cell_value(m_handle, row, column, &cell) != FREEXL_OK) return {};
     switch (cell.type) {

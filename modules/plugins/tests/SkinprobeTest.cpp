@@ -434,6 +434,18 @@ TEST_F(SkinprobeTest, WorldFilesPlaceImagesAndProjections) {
         {"negative first line", "-0.5\n0\n0\n-0.5\n1000\n2000\n", false, 1000, 1600, 500, 400},
         {"projection", "0.5\n0\n0\n-0.5\n1000\n2000\n", true, 1000, -953, 3293, 2953},
         {"text after numbers", "  0.5 m\nx\nx\n-0.5\n1000abc\nnone\n", false, 1000, -400, 500, 400},
+        // As other programs write world files: line ends of Windows, the
+        // exponent form of map tools, blanks and tabs around the numbers,
+        // blank lines after the six, rotation terms (not applied), a
+        // byte-order mark of a text editor's UTF-8.
+        {"CR LF", "0.5\r\n0\r\n0\r\n-0.5\r\n1000\r\n2000\r\n", false, 1000, 1600, 500, 400},
+        {"exponents", "5.0000000000E-001\n0.0000000000E+000\n0.0000000000E+000\n-5.0000000000e-001\n1.0E+003\n2.0e3\n",
+         false, 1000, 1600, 500, 400},
+        {"blanks, tabs and blank lines after", " \t0.5 \n 0\t\n0\n\t-0.5\n  +1000  \n2000\t\n\n\n", false, 1000, 1600, 500, 400},
+        {"rotation terms", "0.5\n0.125\n-0.25\n-0.5\n1000\n2000\n", false, 1000, 1600, 500, 400},
+        {"byte-order mark", "\xEF\xBB\xBF" "0.5\r\n0\r\n0\r\n-0.5\r\n1000\r\n2000\r\n", false, 1000, 1600, 500, 400},
+        // No image is placed by an infinity or a value that is no number.
+        {"no finite numbers", "inf\n0\n0\n-0.5\nnan\n-inf\n", false, 0, -400, 0, 400},
     };
     for (const WorldFileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,6 +474,16 @@ TEST_F(SkinprobeTest, WorldFilesPlaceImagesAndProjections) {
     EXPECT_EQ(corner.y, 40);
     EXPECT_FALSE(skinprobe::readWorldFile(mUserFolders / "none.jpg", 10, 10, corner, width, height));
     EXPECT_EQ(corner.y, 40);
+    // A world file named in capitals, or in another case than its image, as
+    // Windows programs leave them, is found as Windows finds it.
+    const fs::path shouted = writeGeoImage(mUserFolders / "Shout" / "IMG_01.JPG", 10, 10, "1\n0\n0\n-1\n5\n70\n",
+                                           "IMG_01.JGW");
+    ASSERT_TRUE(skinprobe::readWorldFile(shouted, 10, 10, corner, width, height));
+    EXPECT_EQ(corner.y, 60);
+    const fs::path mixed = writeGeoImage(mUserFolders / "Mixed" / "scan.jpg", 10, 10, "1\n0\n0\n-1\n5\n80\n",
+                                         "Scan.Jgw");
+    ASSERT_TRUE(skinprobe::readWorldFile(mixed, 10, 10, corner, width, height));
+    EXPECT_EQ(corner.y, 70);
     EXPECT_EQ(skinprobe::worldFileCandidates("/d/x.png"), std::vector<fs::path>{"/d/x.png"});
     EXPECT_EQ(skinprobe::worldFileCandidates("/D/Maps.TIF/A.Tif.JPG"),
               (std::vector<fs::path>{"/D/Maps.TIF/A.Tif.jgw", "/D/Maps.TIF/a.tfw.jgw"}));
@@ -530,6 +552,27 @@ TEST_F(SkinprobeTest, SurveyPointFilesGiveEastingNorthingHeightUpToTheFirstBadRe
     mesh.subWorldDraw(&draw);
     ASSERT_EQ(mesh.PointArray().length(), 1);
     EXPECT_EQ(mesh.PointArray().at(0)->x, 20);
+}
+
+// Point and index lists as other programs and editors write them: a UTF-8
+// byte-order mark first, Windows line ends, tabs and runs of blanks, the
+// exponent form of numbers and a sign, blank lines at the end.
+TEST_F(SkinprobeTest, PointAndIndexListsOfOtherWritersAreReadWhole) {
+    const fs::path folder = mUserFolders / "lists";
+    fs::create_directories(folder);
+    writeTestFile(folder / "survey.dat", "\xEF\xBB\xBF" "1\t3.0555E+2\t5.0025e2\t+12\r\n2   1  2  -3.5\r\n\r\n\r\n");
+    const std::vector<RkGePoint> survey = skinprobe::readSurveyPoints(folder / "survey.dat");
+    ASSERT_EQ(survey.size(), 2u);
+    EXPECT_EQ(survey[0].x, 500.25);
+    EXPECT_EQ(survey[0].y, 305.55);
+    EXPECT_EQ(survey[0].z, 12);
+    EXPECT_EQ(survey[1].x, 2);
+    EXPECT_EQ(survey[1].z, -3.5);
+    writeTestFile(folder / "points.txt", "\xEF\xBB\xBF" "0\t0\t1.5E1\r\n10 0 0\r\n0 10 0\r\n");
+    writeTestFile(folder / "faces.txt", "\xEF\xBB\xBF" "0\t1\t2\r\n\r\n");
+    EXPECT_EQ(skinprobe::readPointTriples(folder / "points.txt"),
+              (std::vector<std::array<double, 3>>{{0, 0, 15}, {10, 0, 0}, {0, 10, 0}}));
+    EXPECT_EQ(skinprobe::readIndexTriples(folder / "faces.txt"), (std::vector<std::array<int32_t, 3>>{{0, 1, 2}}));
 }
 
 TEST_F(SkinprobeTest, TheTexturedPointMeshTakesOneProjectionUnitPerImage) {

@@ -116,6 +116,46 @@ TEST(SpreadsheetWorkbook, BinaryWorkbookTexts) {
     EXPECT_EQ(book->RowCells(0), Cells{L"ok"});
 }
 
+// A binary workbook laid out as other writers than Excel lay it out
+// (tests/data/make_biff8_other_writer_xls.py, written record by record from
+// the format): shared strings going on in CONTINUE records inside their
+// characters, formatting runs and phonetic block; LABEL records of both text
+// forms; RK and MULRK values of the four RK forms, BLANK and MULBLANK cells,
+// truths and errors, dates and times of built-in and own formats, rows left
+// empty; formula cells of own and shared formulas with their stored results,
+// a text result going on in a CONTINUE record, and a date result shown as
+// its cell's format shows it.
+TEST(SpreadsheetWorkbook, BinaryWorkbookOfAnotherWriter) {
+    std::wstring error;
+    auto book = SpreadsheetWorkbook::Open(storedTwinXls().parent_path() / "biff8_other_writer.xls", error);
+    ASSERT_NE(book, nullptr) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->SheetNames(), (Cells{L"管线数据", L"Second"}));
+    ASSERT_TRUE(book->SelectSheet(L"管线数据", error)) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->RowCount(), 10);
+    const std::vector<Cells> rows = {
+        {L"编号", L"起点高程", L"终点高程", L"管径", L"日期", L"备注"},
+        {L"P1", L"12", L"10.25", L"0.3", L"2024-01-01", L"雨水 P1 富文本", L"1"},
+        {},
+        {L"P2", L"", L"", L"1.5", L"2024-01-31 18:00:00", L"東京", L"#N/A"},
+        {L"-123456", L"-0.05", L"1e-07", L"1099511627776", L"18:00:00", std::wstring(6000, L'C')},
+        {L"label cell", L"标签", L"", L"", L"", std::wstring(4200, L'管')},
+        {},
+        {L"13", L"2024-01-02", L"文本结果", L"1", L"#DIV/0!"},
+        {L"2.5", std::wstring(6000, L'D')},
+        {L"-1", L"共享"},
+    };
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const Cells got = book->RowCells(static_cast<int32_t>(row));
+        EXPECT_EQ(got, rows[row]) << "row " << row << ": " << [&] {
+            std::string text;
+            for (const std::wstring& cell : got) text += "[" + platform::wideToUtf8(cell.substr(0, 40)) + "]";
+            return text;
+        }();
+    }
+    ASSERT_TRUE(book->SelectSheet(L"Second", error)) << platform::wideToUtf8(error);
+    EXPECT_EQ(book->RowCells(0), (Cells{L"ok", L"7"}));
+}
+
 // Formula cells as Excel saves them (tests/data/make_formula_results_xls.py)
 // read as the results the workbook keeps for them: numbers, texts of both
 // forms, a truth value as 1, an error as Excel shows it; an empty text leaves

@@ -29,11 +29,13 @@ fs::path pipelineData(const char* name) { return fs::path(std::getenv("STRATA_PI
 const char* const kBiff5Workbooks[] = {"biff5_cp1252.xls", "biff5_cp950.xls", "biff5_cp932.xls", "biff5_cp936.xls"};
 
 // Real workbooks: the pipeline workbook, one of formula cells with their
-// results, two of the user import's, and the Excel 5/95 ones.
+// results, one laid out as other writers lay it out, two of the user
+// import's, and the Excel 5/95 ones.
 std::vector<std::string> seeds() {
     const fs::path source = std::getenv("STRATA_SOURCE_DIR");
     std::vector<std::string> all = {readTestFile(pipelineData("pipeline.xls")),
                                     readTestFile(pipelineData("formula_results.xls")),
+                                    readTestFile(pipelineData("biff8_other_writer.xls")),
                                     readTestFile(source / "collab/admin/tests/data/three_sheets.xls"),
                                     readTestFile(source / "collab/admin/tests/data/users_reordered.xls")};
     for (const char* name : kBiff5Workbooks) all.push_back(readTestFile(pipelineData(name)));

@@ -313,6 +313,34 @@ TEST(XlsxWriters, DateStylesShowDates) {
     EXPECT_EQ(readBook(folder / "dates1904.xlsx"), sheetS({{0, {L"1904-01-01", L"2024-01-01"}}}));
 }
 
+// Date cells (t="d", an ISO 8601 date, time or both, as some libraries and
+// the strict form of the format store dates) read as the binary reader gives
+// dates: as their style shows them, or as the date, time or both they hold
+// under a number style; in either date system. Text that is no such date
+// stands as it is.
+TEST(XlsxWriters, IsoDateCellsShowTheirDates) {
+    const std::string styles =
+        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy/m/d"/></numFmts>)"
+        R"(<cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="22"/></cellXfs>)";
+    const std::string rows =
+        R"(<row r="1"><c t="d"><v>2024-01-02</v></c><c t="d"><v>2024-01-02T18:30:15Z</v></c>)"
+        R"(<c t="d"><v>2024-01-02T06:00:00.000+08:00</v></c><c t="d"><v>T12:30:00</v></c><c t="d"><v>12:30</v></c>)"
+        R"(<c t="d" s="1"><v>2024-01-02T18:30:00</v></c><c t="d" s="2"><v>2024-01-02</v></c>)"
+        R"(<c t="d"><v>1900-01-01</v></c><c t="d"><v>1900-03-01</v></c><c t="d"><v>2024-02-30</v></c>)"
+        R"(<c t="d"><v>soon</v></c><c t="d"><v>1800-01-01</v></c></row>)";
+    TestFolder folder;
+    writeTestFile(folder / "isodates.xlsx", zipOf(oneSheet(rows, "", styles), ZipForm::Stored));
+    EXPECT_EQ(readBook(folder / "isodates.xlsx"),
+              sheetS({{0, {L"2024-01-02", L"2024-01-02 18:30:15", L"2024-01-02 06:00:00", L"12:30:00", L"12:30:00",
+                           L"2024-01-02", L"2024-01-02 00:00:00", L"1900-01-01", L"1900-03-01", L"2024-02-30", L"soon",
+                           L"1800-01-01"}}}));
+    writeTestFile(folder / "isodates1904.xlsx",
+                  zipOf(oneSheet(R"(<row r="1"><c t="d"><v>1904-01-01</v></c><c t="d"><v>2024-01-01</v></c></row>)", "",
+                                 styles, R"(<workbookPr date1904="1"/>)"),
+                        ZipForm::Stored));
+    EXPECT_EQ(readBook(folder / "isodates1904.xlsx"), sheetS({{0, {L"1904-01-01", L"2024-01-01"}}}));
+}
+
 TEST(XlsxWriters, DamagedPartsOfForeignPackagesAreRefused) {
     TestFolder folder;
     const struct Case {

@@ -11,6 +11,8 @@
 #include "platform/ui/RibbonBar.h"
 #include "shapes/HvMulSpTriMesh.h"
 #include "shapes/HvSpTriMesh.h"
+#include "database/HvDbMaterialTextureTableRecord.h"
+#include "database/RkDbTextureUnit.h"
 
 #include <QImage>
 #include <QTest>
@@ -153,6 +155,67 @@ TEST_F(ForeignModelsTest, ModelsOfOtherWritersComeInWholeWhereTheyLieAndStaySoAf
         model = onlyModel();
         ASSERT_NE(model, nullptr);
         expectSummary(summaryOf(*model), c.want);
+    }
+}
+
+// Each part of the model shows its picture, every point with the mapping
+// coordinates (x / 20, y / 10) the files of make_mapped_3ds.py give the
+// points of their 20 x 10 strip.
+void expectStripMapping(HvMulSpTriMesh& model) {
+    for (int i = 0; i < model.GetSubNum(); ++i) {
+        HvSpTriMesh* part = model.GetSubMesh(i);
+        ASSERT_NE(part, nullptr);
+        SCOPED_TRACE("part " + std::to_string(i));
+        auto* record = HvDbMaterialTextureTableRecord::cast(part->MaterialTextureTableRecordId().object());
+        ASSERT_NE(record, nullptr);
+        RkDbTextureUnit* unit = record->getTextureUnit(0);
+        ASSERT_NE(unit, nullptr);
+        const KtArray<vec2d*>& coordinates = unit->TextureCoordArray();
+        ASSERT_EQ(coordinates.length(), part->PointArray().length());
+        const RkGeMatrix placement = part->GetHvDbShapeMartix() * model.GetHvDbShapeEntityMartix();
+        for (int32_t k = 0; k < coordinates.length(); ++k) {
+            const RkGePoint placed = *part->PointArray()[k] * placement;
+            EXPECT_NEAR(coordinates[k]->x, placed.x / 20, 1e-5) << "point " << k;
+            EXPECT_NEAR(coordinates[k]->y, placed.y / 10, 1e-5) << "point " << k;
+        }
+    }
+}
+
+// Models of a 20 x 10 strip with mapping coordinates
+// (tests/data/foreign/make_mapped_3ds.py), imported through the window: one
+// object of two textured materials over faces taken in turn, smoothing
+// groups parting its points along their seam, the materials after the
+// object, comes in as a part for each material and smoothing group (one
+// triangle each, as the scene library parts them); one whose picture has a
+// long name with blanks and a comma, past the 8.3 names, finds that picture.
+// Each part shows its picture with the mapping coordinates of its points.
+TEST_F(ForeignModelsTest, MappingCoordinatesStayWithTheirPointsInEveryMaterialsPart) {
+    const char* source = std::getenv("STRATA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const fs::path data = fs::path(source) / "viewer/shell/tests/data/foreign";
+    const struct {
+        const char* file;
+        const char* picture;
+        ModelSummary want;
+    } cases[] = {
+        {"mapped_materials.3ds", "checker.png", {{{3, 1}, {3, 1}, {3, 1}, {3, 1}}, {0, 0, 0}, {20, 10, 0}, 4}},
+        {"long_picture_name.3ds", "wood planks, diffuse colour 2048.png", {{{6, 4}}, {0, 0, 0}, {20, 10, 0}, 1}},
+    };
+    ASSERT_TRUE(start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / c.file;
+        fs::create_directories(folder);
+        fs::copy_file(data / c.file, folder / c.file);
+        fs::copy_file(data / "checker.png", folder / c.picture);
+        mResponder->clear();
+        clickImport(folder / c.file);
+        for (const auto& box : messageBoxes()) ADD_FAILURE() << platform::wideToUtf8(box.text);
+        HvMulSpTriMesh* model = onlyModel();
+        ASSERT_NE(model, nullptr);
+        expectSummary(summaryOf(*model), c.want);
+        expectStripMapping(*model);
     }
 }
 
