@@ -3,12 +3,14 @@
 // press's; letting go of the button or the key changes nothing), and that
 // frame is the picture the view shows when drawn anew. Input that changes the
 // view as it ends still draws on the release: the rubber band of a box
-// selection goes and the caught entities show selected; an orbit drag draws
-// at every step and its last frame is the view as it stands.
+// selection goes and the caught entities show selected, the section box's
+// dragger lets go; an orbit drag draws at every step and its last frame is
+// the view as it stands.
 #include "viewer/view/tests/InteractionTestSupport.h"
 
 #include "viewer/view/CStrataviewView.h"
 
+#include "graphics/gs_osg/RkVnOsgModelObject.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 #include "graphics/handlers/CHandleStatusControl.h"
 
@@ -141,6 +143,23 @@ TEST_F(InputFrames, ABoxSelectionDrawsOnTheReleaseWithoutItsBand) {
     EXPECT_EQ(framesOf([&] { release(to, Qt::LeftButton); }), 1);
     EXPECT_EQ(selectedNames(), (Names{L"钻孔ZK1", L"钻孔ZK4"}));
     EXPECT_GT(differingPixels(withBand, mRecorder->last()), 0);
+    expectLastFrameIsTheView();
+}
+
+TEST_F(InputFrames, ADragOfTheSectionBoxDrawsOnTheReleaseAndEndsOnTheViewAsItStands) {
+    lookFrom(kLookFromSouthWest);
+    clickRibbonButton(kSectionToggle);
+    ASSERT_EQ(status().GetClipBoxState(), 1);
+    // Ctrl and a drag of the box's top face (0.1 above the boreholes' tops)
+    // to the right: the box moves along its top and cuts the model.
+    const QPoint from = pixelOf(osg::Vec3d(0, 0, 1.6));
+    const QPoint to = from + QPoint(160, 0);
+    constexpr int kSteps = 4;
+    press(from, Qt::LeftButton, Qt::ControlModifier);
+    for (int step = 1; step <= kSteps; ++step)
+        moveTo(from + (to - from) * step / kSteps, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(framesOf([&] { release(to, Qt::LeftButton, Qt::ControlModifier); }), 1);
+    EXPECT_GT(kernel().modelObject()->clipTransform()->getMatrix().getTrans().length(), 5.0);
     expectLastFrameIsTheView();
 }
 
