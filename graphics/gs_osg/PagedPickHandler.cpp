@@ -28,5 +28,6 @@ bool PagedPickHandler::handle(const osgGA::GUIEventAdapter& event, osgGA::GUIAct
     const osg::Vec3f point = intersector->getFirstIntersection().getWorldIntersectPoint();
     const double milliseconds = osg::Timer::instance()->delta_m(start, osg::Timer::instance()->tick());
     mText->setText(hitText(point, milliseconds));
+    action.requestRedraw();
     return false;
 }

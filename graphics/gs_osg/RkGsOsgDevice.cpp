@@ -10,6 +10,9 @@
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
 
+#include <osgGA/EventQueue>
+#include <osgViewer/GraphicsWindow>
+
 #include <cfloat>
 #include <mutex>
 #include <vector>
@@ -30,6 +33,53 @@ CRKVNViewKernelBase* currentHostView() {
     CDocument* framework = document ? document->cDoc() : nullptr;
     CView* view = app && framework ? app->firstView(framework) : nullptr;
     return view ? app->viewKernel(view) : nullptr;
+}
+
+// Whether every event waiting in `queue` ends a press (a button or a key
+// let go); `any` is set when one waits.
+bool onlyEndsOfPresses(const osgGA::EventQueue& queue, bool& any) {
+    osgGA::EventQueue::Events events;
+    queue.copyEvents(events);
+    for (const osg::ref_ptr<osgGA::Event>& event : events) {
+        const osgGA::GUIEventAdapter* input = event ? event->asGUIEventAdapter() : nullptr;
+        if (!input) return false;
+        const osgGA::GUIEventAdapter::EventType type = input->getEventType();
+        if (type != osgGA::GUIEventAdapter::RELEASE && type != osgGA::GUIEventAdapter::KEYUP) return false;
+        any = true;
+    }
+    return true;
+}
+
+// What a frame shows of a view's camera: where it looks from, how it
+// projects and where in the window it draws.
+struct CameraState {
+    osg::Matrixd view;
+    osg::Matrixd projection;
+    double viewport[4] = {0, 0, 0, 0};
+
+    explicit CameraState(const osg::Camera& camera)
+        : view(camera.getViewMatrix()), projection(camera.getProjectionMatrix()) {
+        if (const osg::Viewport* area = camera.getViewport()) {
+            viewport[0] = area->x();
+            viewport[1] = area->y();
+            viewport[2] = area->width();
+            viewport[3] = area->height();
+        }
+    }
+    bool operator==(const CameraState& other) const {
+        return view == other.view && projection == other.projection && viewport[0] == other.viewport[0] &&
+               viewport[1] == other.viewport[1] && viewport[2] == other.viewport[2] &&
+               viewport[3] == other.viewport[3];
+    }
+};
+
+std::vector<CameraState> cameraStates(osgViewer::CompositeViewer& viewer) {
+    std::vector<CameraState> states;
+    for (unsigned int i = 0; i < viewer.getNumViews(); ++i) {
+        const osgViewer::View* view = viewer.getView(i);
+        if (view && view->getCamera()) states.emplace_back(*view->getCamera());
+    }
+    return states;
 }
 
 }  // namespace
@@ -159,7 +209,52 @@ void RkGsOsgDevice::drawOwnFrame() {
     // Without its window's context the viewer would open windows of its own.
     if (!mGraphicsContext || mViewer->done()) return;
     if (!mViewer->isRealized()) mViewer->realize();
-    if (mViewer->isRealized()) mViewer->frame(DBL_MAX);
+    if (!mViewer->isRealized()) return;
+    if (!mFrameRun) {
+        // The viewer's first frame sets it up.
+        mViewer->frame(DBL_MAX);
+        mFrameRun = true;
+        takeRedrawRequests();
+        return;
+    }
+    // A frame for input that only lets go of a button or a key is drawn
+    // only when a handler changed the scene or the camera on it (a box
+    // selection, a dragger, a throw, a drive): they ask the view for a frame
+    // or move its camera. Otherwise the picture of the press stands.
+    const bool onlyEnds = queuedInputOnlyEndsPresses();
+    const std::vector<CameraState> before = onlyEnds ? cameraStates(*mViewer) : std::vector<CameraState>();
+    mViewer->advance(DBL_MAX);
+    mViewer->eventTraversal();
+    const bool asked = takeRedrawRequests();
+    mViewer->updateTraversal();
+    if (onlyEnds && !asked && cameraStates(*mViewer) == before) return;
+    mViewer->renderingTraversals();
+}
+
+bool RkGsOsgDevice::queuedInputOnlyEndsPresses() {
+    bool any = false;
+    osgViewer::ViewerBase::Contexts contexts;
+    mViewer->getContexts(contexts);
+    for (osg::GraphicsContext* context : contexts) {
+        auto* window = dynamic_cast<osgViewer::GraphicsWindow*>(context);
+        if (!window) continue;
+        // What the window has for the next frame's event traversal.
+        window->checkEvents();
+        if (!onlyEndsOfPresses(*window->getEventQueue(), any)) return false;
+    }
+    for (unsigned int i = 0; i < mViewer->getNumViews(); ++i) {
+        osgViewer::View* view = mViewer->getView(i);
+        if (view && !onlyEndsOfPresses(*view->getEventQueue(), any)) return false;
+    }
+    return any;
+}
+
+bool RkGsOsgDevice::takeRedrawRequests() {
+    bool asked = false;
+    forEachOsgView([&](RkGsOsgView* view) {
+        if (RkVnOsgViewKernelGs* kernel = view->kernel()) asked = kernel->takeRedrawRequest() || asked;
+    });
+    return asked;
 }
 
 int RkGsOsgDevice::update() {

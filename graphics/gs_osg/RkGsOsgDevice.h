@@ -84,8 +84,14 @@ private:
     template <typename Visit>
     void forEachOsgView(Visit visit);
     void layOutViews();
-    // One frame of the own viewer, with every view's kernel held.
+    // One frame of the own viewer, with every view's kernel held. Input that
+    // only lets go of buttons or keys is handled, and the frame is drawn
+    // when a handler asked for it or a camera moved.
     void drawOwnFrame();
+    // Whether input waits for the views and all of it lets go of a button or a key.
+    bool queuedInputOnlyEndsPresses();
+    // Whether a view's kernel was asked for a frame since the last call.
+    bool takeRedrawRequests();
 
     void* mWindow = nullptr;
     int32_t mWindowRect[4] = {0, 0, 0, 0};
@@ -99,5 +105,7 @@ private:
     // A frame asked for while another was being drawn.
     std::atomic<bool> mFrameOwed{false};
     bool mOffscreen = false;
+    // The viewer has run its first frame, which sets it up.
+    bool mFrameRun = false;
     CRKVNViewKernelBase* mHostView = nullptr;
 };

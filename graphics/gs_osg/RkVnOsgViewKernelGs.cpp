@@ -72,6 +72,16 @@ void RkVnOsgViewKernelGs::drawFrame() {
     frame(DBL_MAX);
 }
 
+void RkVnOsgViewKernelGs::requestRedraw() {
+    mRedrawRequested = true;
+    osgViewer::Viewer::requestRedraw();
+}
+
+void RkVnOsgViewKernelGs::requestContinuousUpdate(bool needed) {
+    if (needed) mRedrawRequested = true;
+    osgViewer::Viewer::requestContinuousUpdate(needed);
+}
+
 void RkVnOsgViewKernelGs::setUpWindowContext(unsigned long window) {
     setKeyEventSetsDone(0);
     osg::ref_ptr<osg::GraphicsContext> context = gscontext::createWindowContext(window);

@@ -9,6 +9,7 @@
 #include <osgGA/CameraManipulator>
 #include <osgViewer/Viewer>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,15 @@ public:
     void drawFrame();
     // The lock held while a frame of this kernel is drawn.
     std::mutex& frameMutex() { return mFrameMutex; }
+
+    // Handlers, draggers and manipulators ask the view for a frame when they
+    // changed what it shows (or for frames on end, for a throw or a drive).
+    // The request is noted, so that the device can tell whether input that
+    // only ends a press changed anything.
+    void requestRedraw() override;
+    void requestContinuousUpdate(bool needed = true) override;
+    // Whether a frame was asked for since the last call; clears the note.
+    bool takeRedrawRequest() { return mRedrawRequested.exchange(false); }
 
     // Contexts and window.
     void setUpWindowContext(unsigned long window);
@@ -206,6 +216,7 @@ private:
     osg::ref_ptr<osg::Geometry> makeHudRectangle();
 
     std::mutex mFrameMutex;
+    std::atomic<bool> mRedrawRequested{false};
     osg::ref_ptr<osg::GraphicsContext::Traits> mTraits;
     osg::ref_ptr<osg::GraphicsContext> mWindowContext;
     osg::ref_ptr<osg::GraphicsContext> mOffscreenContext;

@@ -16,13 +16,17 @@ DragCliphandler::DragCliphandler(osgViewer::Viewer* kernel, osg::Group* sceneRoo
 
 DragCliphandler::~DragCliphandler() = default;
 
-bool DragCliphandler::handle(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter&) {
+bool DragCliphandler::handle(const osgGA::GUIEventAdapter&, osgGA::GUIActionAdapter& aa) {
     if (!mEnabled || !mKernel || !mSceneRoot || !mClipNode || !mStatusControl || !mBoxDragger) return false;
     const int state = mStatusControl->GetClipBoxState();
+    // The box and its cut show, or go, with the frame of the first event
+    // after the request, whatever event that is.
     if (state == kClipEnd) {
+        if (mBoxDragger->getNodeMask() != 0) aa.requestRedraw();
         endClipping();
     } else if (!mStarted && state == kClipStart) {
         startClipping();
+        aa.requestRedraw();
     }
     return false;
 }

@@ -9,19 +9,27 @@ HUDAxis::HUDAxis(const HUDAxis& other, const osg::CopyOp& copyOp)
 
 void HUDAxis::accept(osg::NodeVisitor& visitor) {
     if (!visitor.validNodeMask(*this)) return;
+    // The cull takes this camera's view as it applies the camera, before it
+    // traverses the children: followed only there, the axes showed the
+    // rotation of the frame before, and the last frame of a turn stayed a
+    // step behind the model.
+    followMainCamera(visitor);
     visitor.pushOntoNodePath(this);
     visitor.apply(*this);
     visitor.popFromNodePath();
 }
 
 void HUDAxis::traverse(osg::NodeVisitor& visitor) {
-    osg::ref_ptr<osg::Camera> main;
-    if (mMainCamera.lock(main) && dynamic_cast<osgUtil::CullVisitor*>(&visitor)) {
-        osg::Matrixd view = main->getViewMatrix();
-        view.setTrans(osg::Vec3d(0.0, 0.0, -kEyeDistance));
-        setViewMatrix(view);
-    }
+    followMainCamera(visitor);
     osg::Group::traverse(visitor);
+}
+
+void HUDAxis::followMainCamera(osg::NodeVisitor& visitor) {
+    osg::ref_ptr<osg::Camera> main;
+    if (!mMainCamera.lock(main) || !dynamic_cast<osgUtil::CullVisitor*>(&visitor)) return;
+    osg::Matrixd view = main->getViewMatrix();
+    view.setTrans(osg::Vec3d(0.0, 0.0, -kEyeDistance));
+    setViewMatrix(view);
 }
 
 osg::ref_ptr<osg::Geode> createAxes(float length) {

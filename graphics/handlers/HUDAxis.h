@@ -32,13 +32,18 @@ public:
 
     // A cull traversal first takes the main camera's view matrix with its
     // translation replaced by (0, 0, -kEyeDistance); other traversals change
-    // nothing. Then the children are traversed.
+    // nothing. Then the children are traversed. accept takes it as well,
+    // before the cull applies this camera, so that a frame draws the axes
+    // turned as that frame's main camera.
     void traverse(osg::NodeVisitor& visitor) override;
 
 protected:
     ~HUDAxis() override = default;
 
 private:
+    // In a cull traversal: the view matrix as traverse describes it.
+    void followMainCamera(osg::NodeVisitor& visitor);
+
     osg::observer_ptr<osg::Camera> mMainCamera;
 };
 

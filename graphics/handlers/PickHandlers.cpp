@@ -68,7 +68,7 @@ bool CFPickHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
 
 CFrameSawHandler::~CFrameSawHandler() = default;
 
-bool CFrameSawHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
+bool CFrameSawHandler::handle(const Event& ea, osgGA::GUIActionAdapter& aa) {
     if (!actsInMode(CHandleStatusControl::kFrameSelect)) return false;
     if (isLeftPress(ea)) {
         mDragging = true;
@@ -85,13 +85,15 @@ bool CFrameSawHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
         mDragging = false;
         boxSelect(mStartX, mStartY, mKernel, ea);
         if (band) moveRubberBandInPlace(band.get(), 0.0f, 0.0f, 0.0f, 0.0f);
+        // The band goes and what it caught shows selected.
+        aa.requestRedraw();
     }
     return false;
 }
 
 CFrameScaleHandler::~CFrameScaleHandler() = default;
 
-bool CFrameScaleHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
+bool CFrameScaleHandler::handle(const Event& ea, osgGA::GUIActionAdapter& aa) {
     if (!actsInMode(CHandleStatusControl::kFrameZoom)) return false;
     if (isLeftPress(ea)) {
         mDragging = true;
@@ -113,6 +115,7 @@ bool CFrameScaleHandler::handle(const Event& ea, osgGA::GUIActionAdapter&) {
         zoomToWindowRect(osg::Vec3d(std::min(mPressX, mReleaseX), std::min(mPressY, mReleaseY), 0.0),
                          osg::Vec3d(std::max(mPressX, mReleaseX), std::max(mPressY, mReleaseY), 0.0), mKernel);
         mDragging = false;
+        aa.requestRedraw();
     }
     return false;
 }

@@ -20,10 +20,15 @@
 #include "platform/os/TextCodec.h"
 #include "platform/os/tests/TestFolder.h"
 
+#include <osg/Camera>
 #include <osgDB/ReadFile>
+#include <osgGA/EventQueue>
+#include <osgViewer/View>
 #include <unistd.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -272,6 +277,85 @@ TEST_F(WindowDeviceTest, AFrameAskedForWhileAnotherThreadDrawsIsDrawnRightAfter)
     EXPECT_EQ(counter->frames, 1);
     EXPECT_TRUE(device.isIdle());
     view.kernel()->removeEventHandler(counter);
+}
+
+// Counts the frames a camera draws.
+class DrawCounter : public osg::Camera::DrawCallback {
+public:
+    void operator()(osg::RenderInfo&) const override { ++frames; }
+    mutable int frames = 0;
+};
+
+// On a button or key let go, as told: asks the view for a frame, or turns
+// the camera through its manipulator.
+class ReleaseAction : public osgGA::GUIEventHandler {
+public:
+    enum Kind { kNothing, kAskForFrame, kTurnCamera };
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override {
+        const auto type = ea.getEventType();
+        if (type != osgGA::GUIEventAdapter::RELEASE && type != osgGA::GUIEventAdapter::KEYUP) return false;
+        auto* view = dynamic_cast<osgViewer::View*>(&aa);
+        if (kind == kAskForFrame) aa.requestRedraw();
+        if (kind == kTurnCamera && view && view->getCameraManipulator()) {
+            osgGA::CameraManipulator* manipulator = view->getCameraManipulator();
+            manipulator->setByMatrix(manipulator->getMatrix() * osg::Matrixd::rotate(0.3, osg::Vec3d(0, 0, 1)));
+        }
+        return false;
+    }
+    Kind kind = kNothing;
+};
+
+TEST_F(WindowDeviceTest, InputThatOnlyLetsGoIsDrawnWhenAHandlerAskedOrTheCameraTurned) {
+    ViewOnWindow shown(mSession->model());
+    ASSERT_TRUE(shown.window.valid() && shown.added);
+    RkGsOsgDevice& device = shown.device;
+    RkVnOsgViewKernelGs& kernel = *shown.view.kernel();
+    osg::ref_ptr<DrawCounter> counter = new DrawCounter();
+    kernel.getCamera()->addFinalDrawCallback(counter);
+    osg::ref_ptr<ReleaseAction> action = new ReleaseAction();
+    kernel.addEventHandler(action);
+    // The orbiting manipulator, which takes any matrix.
+    ASSERT_TRUE(kernel.selectManipulator(RkVnOsgViewKernelGs::kMainManipulator));
+    device.update();
+    osgGA::EventQueue& queue = *kernel.getEventQueue();
+    using Queue = std::function<void()>;
+    const Queue press = [&] { queue.mouseButtonPress(100, 100, 1); };
+    const Queue release = [&] { queue.mouseButtonRelease(100, 100, 1); };
+    // A key that no handler of the view acts on.
+    const Queue keyUp = [&] { queue.keyRelease('k'); };
+    const Queue keyDown = [&] { queue.keyPress('k'); };
+    const Queue nothing = [] {};
+    struct Case {
+        const char* what;
+        std::vector<Queue> input;
+        ReleaseAction::Kind kind;
+        int frames;
+    };
+    const Case cases[] = {
+        {"no input: a frame asked for", {nothing}, ReleaseAction::kNothing, 1},
+        {"a press", {press}, ReleaseAction::kNothing, 1},
+        {"a key pressed", {keyDown}, ReleaseAction::kNothing, 1},
+        {"a release that changes nothing", {release}, ReleaseAction::kNothing, 0},
+        {"a key let go that changes nothing", {keyUp}, ReleaseAction::kNothing, 0},
+        {"a release a handler asks a frame for", {release}, ReleaseAction::kAskForFrame, 1},
+        {"a key let go a handler asks a frame for", {keyUp}, ReleaseAction::kAskForFrame, 1},
+        {"a release that turns the camera", {release}, ReleaseAction::kTurnCamera, 1},
+        {"a press and its release together", {press, release}, ReleaseAction::kNothing, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        action->kind = c.kind;
+        for (const Queue& queued : c.input) queued();
+        const osg::Matrixd before = kernel.getCamera()->getViewMatrix();
+        counter->frames = 0;
+        device.update();
+        EXPECT_EQ(counter->frames, c.frames);
+        EXPECT_TRUE(queue.empty()) << "the input was handled";
+        EXPECT_EQ(kernel.getCamera()->getViewMatrix() != before, c.kind == ReleaseAction::kTurnCamera);
+        EXPECT_TRUE(device.isIdle());
+    }
+    kernel.removeEventHandler(action);
+    kernel.getCamera()->removeFinalDrawCallback(counter);
 }
 
 }  // namespace

@@ -252,18 +252,24 @@ void CDialogLightEdit::applyLights() {
             if (object) object->close();
             continue;
         }
-        if (HvSpLight* lamp = HvSpLight::cast(object)) {
-            lamp->transformBy(placement);
-            lamp->SetPosition(pointAt(v, 0));
-            lamp->SetLightDiffuse(pointAt(v, kDiffuse));
-            lamp->SetLightAmbint(pointAt(v, kAmbient));
-            lamp->SetLightSpe(pointAt(v, kSpecular));
-            lamp->SetLightType(static_cast<LightType>(light.type));
-            lamp->SetDirection(pointAt(v, kDirection));
-            lamp->SetSpotCutoff(v[kCutOff]);
-            lamp->SetSpotExponent(v[kExponent]);
+        HvSpLight* lamp = HvSpLight::cast(object);
+        if (!lamp) {
+            object->close();
+            continue;
         }
-        object->close();
+        lamp->transformBy(placement);
+        lamp->SetPosition(pointAt(v, 0));
+        lamp->SetLightDiffuse(pointAt(v, kDiffuse));
+        lamp->SetLightAmbint(pointAt(v, kAmbient));
+        lamp->SetLightSpe(pointAt(v, kSpecular));
+        lamp->SetLightType(static_cast<LightType>(light.type));
+        lamp->SetDirection(pointAt(v, kDirection));
+        lamp->SetSpotCutoff(v[kCutOff]);
+        lamp->SetSpotExponent(v[kExponent]);
+        // Closed as the entity it is: the change joins the modified entities,
+        // which the scene draws anew. Closed as a mere object it only had its
+        // look refreshed, and the scene kept the light as it was.
+        lamp->close();
     }
     hvedCommand(L"redrawall");
 }
