@@ -73,6 +73,10 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -598,6 +602,73 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
     EXPECT_EQ(CStrataviewApp::GetDocString(1), L"");
     EXPECT_EQ(CStrataviewApp::GetDocString(4), L".hvp");
     EXPECT_EQ(CStrataviewApp::GetDocString(9), L"");
+}
+
+// ---------------------------------------------------------------- dropped files
+
+// A file dragged from another program (a file manager) and dropped on the
+// 3-D view: the steps of the drag reach the window as Qt delivers them from
+// the X server, at the view's centre. Qt derives the action the source
+// proposes from the keys held (Shift: a move). A source told that its file
+// was moved may delete it, so the window takes every dropped file as a copy
+// or a link; a source that offers only a move is refused and nothing opens.
+TEST_F(ShellWindowTest, AFileDroppedOnTheWindowOpensAndItsSourceIsToldItWasCopiedNeverMoved) {
+    startWindow();
+    const fs::path file = mFolder / "dropped.hvp";
+    fs::copy_file(sampleProjectFile(), file);
+    struct Case {
+        const char* what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers held;
+        Qt::DropAction proposed;
+        Qt::DropAction reported;  // IgnoreAction: the drop is refused
+    };
+    const Case cases[] = {
+        {"copy or move, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction,
+         Qt::CopyAction},
+        {"copy or move", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, Qt::CopyAction, Qt::CopyAction},
+        {"move or link, Shift held", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::MoveAction,
+         Qt::LinkAction},
+        {"move only", Qt::MoveAction, Qt::NoModifier, Qt::MoveAction, Qt::IgnoreAction},
+    };
+    QWindow* window = frame().windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = view().mapTo(&frame(), view().rect().center());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(document().OnNewDocument());
+        document().SetPathName(L"", false);
+        ASSERT_EQ(entityCount(), 0);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(TextOfPath(file)))});
+        const bool taken = c.reported != Qt::IgnoreAction;
+
+        QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, c.held);
+        ASSERT_EQ(enter.proposedAction(), c.proposed);
+        QApplication::sendEvent(window, &enter);
+        EXPECT_EQ(enter.isAccepted(), taken);
+        if (taken) EXPECT_EQ(enter.dropAction(), c.reported);
+        QDragMoveEvent move(at + QPoint(5, 5), c.offered, &data, Qt::LeftButton, c.held);
+        // As Qt does between the steps of a drag: the window's last answer
+        // stands until it gives another.
+        if (enter.isAccepted()) {
+            move.setDropAction(enter.dropAction());
+            move.accept();
+        }
+        QApplication::sendEvent(window, &move);
+        EXPECT_EQ(move.isAccepted(), taken);
+        if (taken) EXPECT_EQ(move.dropAction(), c.reported);
+        QDropEvent drop(QPointF(at + QPoint(5, 5)), c.offered, &data, Qt::LeftButton, c.held);
+        QApplication::sendEvent(window, &drop);
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(drop.isAccepted(), taken);
+        if (taken) EXPECT_EQ(drop.dropAction(), c.reported);
+
+        EXPECT_EQ(document().GetPathName(), taken ? TextOfPath(file) : std::wstring());
+        EXPECT_EQ(entityCount() > 0, taken);
+        EXPECT_TRUE(fs::exists(file));
+    }
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 // ---------------------------------------------------------------- roaming
