@@ -100,10 +100,12 @@
 #include <QStyle>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <osg/Camera>
 
@@ -2670,6 +2672,79 @@ TEST_F(ShellWindowTest, ATypeCodeIsChosenFromACatalogueInAFolderTheUserMayNotWri
     std::ifstream stored(catalogue, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
     SetLibraryFolders(previous);
+}
+
+// A right click in the 3-D view opens its menu as the button goes down (so
+// Qt does on X11), and the menu, shown for real here, takes the button's
+// release. Dismissed with Escape, it leaves the view's mouse as it found it:
+// the next left drag turns the model exactly as the same drag does without
+// the menu. The scene never heard of the release, took the right button for
+// held, and panned and zoomed with every later drag whatever the mode.
+TEST_F(ShellWindowTest, AfterTheViewsContextMenuALeftDragTurnsTheModelAsWithoutTheMenu) {
+    startOnSampleCopy();
+    mScopedMenus.reset();
+    QWindow* window = frame().windowHandle();
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_TRUE(window && graphics && graphics->kernel());
+    osgGA::CameraManipulator* manipulator = graphics->kernel()->getCameraManipulator();
+    ASSERT_NE(manipulator, nullptr);
+    const auto camera = [&] {
+        hvedCommand(L"redrawall");
+        HvSceneChangeScope drawingHeld;
+        return manipulator->getMatrix();
+    };
+    const QPoint from = view().mapTo(&frame(), view().rect().center());
+    const QPoint to = from + QPoint(160, 0);
+    // A left drag across the view in the window, as the X server delivers
+    // it; the pointer rests before the release, so the model is not thrown.
+    const auto leftDrag = [&] {
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(window, from + (to - from) * step / 8);
+            platform::ui::processPendingEvents();
+        }
+        QTest::qWait(150);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        platform::ui::processPendingEvents();
+        return camera();
+    };
+    const auto near = [](const osg::Matrixd& a, const osg::Matrixd& b) {
+        double scale = 1, difference = 0;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                scale = std::max(scale, std::abs(a(row, column)));
+                difference = std::max(difference, std::abs(a(row, column) - b(row, column)));
+            }
+        return difference <= 1e-6 * scale;
+    };
+
+    const osg::Matrixd start = camera();
+    const osg::Matrixd turned = leftDrag();
+    ASSERT_FALSE(near(turned, start)) << "the drag did not move the camera";
+    {
+        HvSceneChangeScope drawingHeld;
+        manipulator->setByMatrix(start);
+    }
+    ASSERT_TRUE(near(camera(), start));
+
+    // The menu comes up on the press; the release goes to it, then Escape.
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        shown = popup != nullptr;
+        if (!popup) return;
+        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {},
+                            popup->mapFromGlobal(frame().mapToGlobal(from)));
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mousePress(window, Qt::RightButton, {}, from);
+    platform::ui::processPendingEvents();
+    ASSERT_TRUE(shown) << "no menu came up";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(near(camera(), start)) << "the right click moved the camera";
+
+    const osg::Matrixd afterMenu = leftDrag();
+    EXPECT_TRUE(near(afterMenu, turned)) << "the drag after the menu did not turn the model as without it";
 }
 
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
