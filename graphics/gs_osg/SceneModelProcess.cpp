@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <mutex>
@@ -301,8 +302,21 @@ void limitReaderMemory(const std::filesystem::path& input) {
 
 }  // namespace
 
+namespace {
+
+// A run that cannot give an answer says why on its standard error (the
+// caller logs its exit code; a user who runs the program by hand reads this).
+int readerFailure(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", kReaderProgramName, what.c_str());
+    return kUsageExit;
+}
+
+}  // namespace
+
 int modelReaderMain(int argc, char** argv) {
-    if (argc != 6) return kUsageExit;
+    if (argc != 6)
+        return readerFailure(std::string("usage: ") + kReaderProgramName +
+                             " <model bytes> <extension> <folder> <model name> <answer file>");
     const std::filesystem::path input = argv[1];
     limitReaderMemory(input);
     const std::string extension = argv[2];
@@ -310,7 +324,8 @@ int modelReaderMain(int argc, char** argv) {
     const std::string name = argv[4];
     const std::filesystem::path answerPath = argv[5];
     std::string bytes;
-    if (!platform::readFileBytes(input, bytes, kMaxModelFileBytes)) return kUsageExit;
+    if (!platform::readFileBytes(input, bytes, kMaxModelFileBytes))
+        return readerFailure("cannot read the model bytes " + input.string());
     const osg::ref_ptr<osg::Node> node =
         readModelBytesHere(std::move(bytes), extension, folder, name, copyFileOf(input, extension));
     std::string answer = kAnswerMagic;
@@ -322,13 +337,16 @@ int modelReaderMain(int argc, char** argv) {
     }
     if (node.valid()) {
         osgDB::ReaderWriter* writer = sceneStreamReaderWriter();
-        if (!writer) return kUsageExit;
+        if (!writer) return readerFailure("no writer for the scene of the answer");
         std::ostringstream scene(std::ios::out | std::ios::binary);
         const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("WriteImageHint=IncludeData");
-        if (!writer->writeNode(*node, scene, options.get()).success()) return kUsageExit;
+        if (!writer->writeNode(*node, scene, options.get()).success())
+            return readerFailure("cannot write the scene of the answer");
         answer += scene.str();
     }
-    return platform::writeFileReplacing(answerPath, answer) ? 0 : kUsageExit;
+    return platform::writeFileReplacing(answerPath, answer) ? 0
+                                                            : readerFailure("cannot write the answer " +
+                                                                            answerPath.string());
 }
 
 }  // namespace scenefiles

@@ -10,6 +10,7 @@
 #include "database/RkGsUnreadFiles.h"
 #include "platform/os/Folders.h"
 #include "platform/os/tests/FuzzRounds.h"
+#include "platform/os/tests/ProgramRun.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,41 @@ TEST_F(SceneModelProcessTest, AModelReadAgainIsTakenFromItsAnswerUntilItsPicture
     std::istringstream stream(bytes, std::ios::in | std::ios::binary);
     EXPECT_TRUE(scenefiles::readModelStream(stream, "3ds", mFolder.path(), "cube.3ds").valid());
     EXPECT_EQ(readTestFile(runs), "run\nrun\n");
+}
+
+// The reader program run by hand, as a user might: a run that cannot answer
+// says why and ends with a code that is not 0; a sound run answers with 0.
+TEST_F(SceneModelProcessTest, TheReaderProgramRunWithBadArgumentsOrFilesSaysWhyAndFails) {
+    const fs::path model = copyFixture("RotatingCube.3DS");
+    if (model.empty()) GTEST_SKIP() << "no fixtures";
+    const fs::path reader = platform::moduleFolderOf(reinterpret_cast<const void*>(&scenefiles::readModelFile)) /
+                            "StrataModelReader";
+    const std::string folder = mFolder.path().string();
+    const std::string answer = (mFolder / "answer").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;  // null: nothing is said
+    };
+    const Case cases[] = {
+        {"no arguments", {}, 2, "usage: StrataModelReader"},
+        {"too few arguments", {model.string(), "3ds", folder}, 2, "usage: StrataModelReader"},
+        {"missing model bytes", {(mFolder / "none").string(), "3ds", folder, "none", answer}, 2,
+         "cannot read the model bytes"},
+        {"a folder for the model bytes", {folder, "3ds", folder, "x", answer}, 2, "cannot read the model bytes"},
+        {"answer in a missing folder", {model.string(), "3ds", folder, "cube", (mFolder / "no" / "a").string()}, 2,
+         "cannot write the answer"},
+        {"sound", {model.string(), "3ds", folder, "cube", answer}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = runProgram(reader, c.arguments, mFolder / "errors");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+        if (c.message) EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        else EXPECT_EQ(run.errors.find("StrataModelReader:"), std::string::npos) << run.errors;
+    }
+    EXPECT_TRUE(fs::exists(answer));
 }
 
 TEST_F(SceneModelProcessTest, AReaderThatFailsCostsOnlyItsModel) {

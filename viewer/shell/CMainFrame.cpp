@@ -647,15 +647,38 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
+namespace {
+
+// A dropped file is opened where it lies: the window takes it as a copy
+// (or a link) whatever the drag's source proposes, never as a move, after
+// which the source would be free to delete the file it gave. Answers
+// whether the drop can be taken so; a source that offers only a move is
+// refused and keeps its file.
+bool TakeDroppedFileAsCopy(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) return false;
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered & Qt::CopyAction) event->setDropAction(Qt::CopyAction);
+    else if (offered & Qt::LinkAction) event->setDropAction(Qt::LinkAction);
+    else return false;
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!TakeDroppedFileAsCopy(event)) event->ignore();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (!TakeDroppedFileAsCopy(event)) event->ignore();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     CStrataviewDoc* document = frameDocument();
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
-        event->acceptProposedAction();
+        if (!TakeDroppedFileAsCopy(event)) return;
         if (document) document->OpenDocumentFile(url.toLocalFile().toStdWString());
         // The buttons show the opened model's selection, as after the open command.
         if (m_view) m_view->UpdateRibbonStates();

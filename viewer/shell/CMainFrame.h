@@ -181,8 +181,10 @@ public:
 protected:
     // Closing asks the document to save first; a cancelled save keeps the window.
     void closeEvent(QCloseEvent* event) override;
-    // A dropped file opens as the document (after the save prompt).
+    // A dropped file opens as the document (after the save prompt); the
+    // drag's source is told it was copied, so it keeps the file.
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // Escape that no widget of the window took (a pane or the ribbon had the
     // focus) goes to the 3-D view, which clears the selection with it.

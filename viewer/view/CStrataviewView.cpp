@@ -20,7 +20,11 @@
 #include "platform/ui/QtWindowMessages.h"
 #include "runtime/HvEdCommandLine.h"
 
+#include <osgGA/EventQueue>
+
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QEvent>
 
 #include <algorithm>
@@ -93,20 +97,41 @@ osgGA::EventQueue* CStrataviewView::graphicsEventQueue() const {
     return view->kernel()->getEventQueue();
 }
 
-bool CStrataviewView::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Resize) ResizeGraphicsWindow();
+void CStrataviewView::ForwardInput(const QEvent& event) {
     // The input goes to the graphics view's queue first, so that the frame
     // the window message draws handles it.
     if (osgGA::EventQueue* queue = graphicsEventQueue()) {
         const double scale = devicePixelRatioF();
-        platform::ui::feedOsgEvent(*event, *queue, platform::ui::devicePixels(height(), scale), scale);
+        platform::ui::feedOsgEvent(event, *queue, platform::ui::devicePixels(height(), scale), scale);
     }
     void* window = windowHandle();
-    for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(*event, *this))
+    for (const platform::ui::TranslatedMessage& message : platform::ui::windowMessagesOf(event, *this))
         handleWindowingProc(window, message.message);
+}
+
+void CStrataviewView::ReleaseRightButtonBeforeMenu(QPoint at) {
+    osgGA::EventQueue* queue = graphicsEventQueue();
+    if (!queue || !(queue->getCurrentEventState()->getButtonMask() & osgGA::GUIEventAdapter::RIGHT_MOUSE_BUTTON))
+        return;
+    const QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(mapToGlobal(at)), Qt::RightButton,
+                              QGuiApplication::mouseButtons() & ~Qt::RightButton, QGuiApplication::keyboardModifiers());
+    ForwardInput(release);
+}
+
+bool CStrataviewView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Resize) ResizeGraphicsWindow();
+    ForwardInput(*event);
     if (event->type() == QEvent::ContextMenu) {
         const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        // Qt asks for the menu as the right button goes down, and the menu
+        // then takes the button's release: the scene would never hear of it
+        // and would take the button for held from then on, so that every
+        // later drag panned and zoomed as with both buttons instead of doing
+        // what the mode says. The scene hears of the release first, as in
+        // the window messages of a right click, where the release comes
+        // before the menu.
+        if (menuEvent->reason() == QContextMenuEvent::Mouse) ReleaseRightButtonBeforeMenu(menuEvent->pos());
         OnContextMenu(menuEvent->globalPos().x(), menuEvent->globalPos().y());
         return true;
     }

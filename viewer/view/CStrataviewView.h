@@ -222,6 +222,12 @@ private:
     void ResizeGraphicsWindow();
     // The event queue of the graphics view that draws into this window, or null.
     osgGA::EventQueue* graphicsEventQueue() const;
+    // Hands an input event to the graphics view's queue and its window
+    // messages to the database library's window entry.
+    void ForwardInput(const QEvent& event);
+    // Tells the scene that the right button went up at `at`, when the scene
+    // still takes it for held (the context menu takes the real release).
+    void ReleaseRightButtonBeforeMenu(QPoint at);
 
     CMainFrame* m_frame;
     platform::ui::RibbonBar* m_ribbonBar = nullptr;

@@ -73,6 +73,10 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -96,10 +100,12 @@
 #include <QStyle>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <osg/Camera>
 
@@ -598,6 +604,73 @@ TEST_F(ShellWindowTest, TheTitleIsTheDocumentsAndTheProgramsAfterNewAndOpen) {
     EXPECT_EQ(CStrataviewApp::GetDocString(1), L"");
     EXPECT_EQ(CStrataviewApp::GetDocString(4), L".hvp");
     EXPECT_EQ(CStrataviewApp::GetDocString(9), L"");
+}
+
+// ---------------------------------------------------------------- dropped files
+
+// A file dragged from another program (a file manager) and dropped on the
+// 3-D view: the steps of the drag reach the window as Qt delivers them from
+// the X server, at the view's centre. Qt derives the action the source
+// proposes from the keys held (Shift: a move). A source told that its file
+// was moved may delete it, so the window takes every dropped file as a copy
+// or a link; a source that offers only a move is refused and nothing opens.
+TEST_F(ShellWindowTest, AFileDroppedOnTheWindowOpensAndItsSourceIsToldItWasCopiedNeverMoved) {
+    startWindow();
+    const fs::path file = mFolder / "dropped.hvp";
+    fs::copy_file(sampleProjectFile(), file);
+    struct Case {
+        const char* what;
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers held;
+        Qt::DropAction proposed;
+        Qt::DropAction reported;  // IgnoreAction: the drop is refused
+    };
+    const Case cases[] = {
+        {"copy or move, Shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction,
+         Qt::CopyAction},
+        {"copy or move", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, Qt::CopyAction, Qt::CopyAction},
+        {"move or link, Shift held", Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::MoveAction,
+         Qt::LinkAction},
+        {"move only", Qt::MoveAction, Qt::NoModifier, Qt::MoveAction, Qt::IgnoreAction},
+    };
+    QWindow* window = frame().windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = view().mapTo(&frame(), view().rect().center());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(document().OnNewDocument());
+        document().SetPathName(L"", false);
+        ASSERT_EQ(entityCount(), 0);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(TextOfPath(file)))});
+        const bool taken = c.reported != Qt::IgnoreAction;
+
+        QDragEnterEvent enter(at, c.offered, &data, Qt::LeftButton, c.held);
+        ASSERT_EQ(enter.proposedAction(), c.proposed);
+        QApplication::sendEvent(window, &enter);
+        EXPECT_EQ(enter.isAccepted(), taken);
+        if (taken) EXPECT_EQ(enter.dropAction(), c.reported);
+        QDragMoveEvent move(at + QPoint(5, 5), c.offered, &data, Qt::LeftButton, c.held);
+        // As Qt does between the steps of a drag: the window's last answer
+        // stands until it gives another.
+        if (enter.isAccepted()) {
+            move.setDropAction(enter.dropAction());
+            move.accept();
+        }
+        QApplication::sendEvent(window, &move);
+        EXPECT_EQ(move.isAccepted(), taken);
+        if (taken) EXPECT_EQ(move.dropAction(), c.reported);
+        QDropEvent drop(QPointF(at + QPoint(5, 5)), c.offered, &data, Qt::LeftButton, c.held);
+        QApplication::sendEvent(window, &drop);
+        platform::ui::processPendingEvents();
+        EXPECT_EQ(drop.isAccepted(), taken);
+        if (taken) EXPECT_EQ(drop.dropAction(), c.reported);
+
+        EXPECT_EQ(document().GetPathName(), taken ? TextOfPath(file) : std::wstring());
+        EXPECT_EQ(entityCount() > 0, taken);
+        EXPECT_TRUE(fs::exists(file));
+    }
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 // ---------------------------------------------------------------- roaming
@@ -2599,6 +2672,79 @@ TEST_F(ShellWindowTest, ATypeCodeIsChosenFromACatalogueInAFolderTheUserMayNotWri
     std::ifstream stored(catalogue, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}), text);
     SetLibraryFolders(previous);
+}
+
+// A right click in the 3-D view opens its menu as the button goes down (so
+// Qt does on X11), and the menu, shown for real here, takes the button's
+// release. Dismissed with Escape, it leaves the view's mouse as it found it:
+// the next left drag turns the model exactly as the same drag does without
+// the menu. The scene never heard of the release, took the right button for
+// held, and panned and zoomed with every later drag whatever the mode.
+TEST_F(ShellWindowTest, AfterTheViewsContextMenuALeftDragTurnsTheModelAsWithoutTheMenu) {
+    startOnSampleCopy();
+    mScopedMenus.reset();
+    QWindow* window = frame().windowHandle();
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_TRUE(window && graphics && graphics->kernel());
+    osgGA::CameraManipulator* manipulator = graphics->kernel()->getCameraManipulator();
+    ASSERT_NE(manipulator, nullptr);
+    const auto camera = [&] {
+        hvedCommand(L"redrawall");
+        HvSceneChangeScope drawingHeld;
+        return manipulator->getMatrix();
+    };
+    const QPoint from = view().mapTo(&frame(), view().rect().center());
+    const QPoint to = from + QPoint(160, 0);
+    // A left drag across the view in the window, as the X server delivers
+    // it; the pointer rests before the release, so the model is not thrown.
+    const auto leftDrag = [&] {
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(window, from + (to - from) * step / 8);
+            platform::ui::processPendingEvents();
+        }
+        QTest::qWait(150);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        platform::ui::processPendingEvents();
+        return camera();
+    };
+    const auto near = [](const osg::Matrixd& a, const osg::Matrixd& b) {
+        double scale = 1, difference = 0;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                scale = std::max(scale, std::abs(a(row, column)));
+                difference = std::max(difference, std::abs(a(row, column) - b(row, column)));
+            }
+        return difference <= 1e-6 * scale;
+    };
+
+    const osg::Matrixd start = camera();
+    const osg::Matrixd turned = leftDrag();
+    ASSERT_FALSE(near(turned, start)) << "the drag did not move the camera";
+    {
+        HvSceneChangeScope drawingHeld;
+        manipulator->setByMatrix(start);
+    }
+    ASSERT_TRUE(near(camera(), start));
+
+    // The menu comes up on the press; the release goes to it, then Escape.
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        shown = popup != nullptr;
+        if (!popup) return;
+        QTest::mouseRelease(popup->windowHandle(), Qt::RightButton, {},
+                            popup->mapFromGlobal(frame().mapToGlobal(from)));
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mousePress(window, Qt::RightButton, {}, from);
+    platform::ui::processPendingEvents();
+    ASSERT_TRUE(shown) << "no menu came up";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(near(camera(), start)) << "the right click moved the camera";
+
+    const osg::Matrixd afterMenu = leftDrag();
+    EXPECT_TRUE(near(afterMenu, turned)) << "the drag after the menu did not turn the model as without it";
 }
 
 TEST_F(ShellWindowTest, TheViewsContextMenuShowsTheStatesItsUpdateHandlersGive) {
