@@ -5,6 +5,7 @@
 
 #include "platform/os/TextCodec.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace drawing {
@@ -18,6 +19,17 @@ constexpr int32_t kMaxStringFieldBytes = 16 * 1024 * 1024;
 
 int g_scanPosition = 0;
 
+// A real field stored into an integer target: cut toward zero and held to the
+// 32-bit range, as an integer directive holds a too long number; a field that
+// is no number gives 0, as an integer directive gives for a field without
+// digits. (Converting a real beyond the range is undefined in C++, and a data
+// file may hold any number.)
+int32_t wholeOfReal(double real) {
+    if (std::isnan(real)) return 0;
+    if (real >= 2147483647.0) return INT32_MAX;
+    if (real <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(real);
+}
 
 int firstDirective(const char* format) {
     int pos = 0;
@@ -58,7 +70,7 @@ void ScanTarget::Store(int code, const std::string& field) const {
     if (code == 4 || code == 8 || (code == 1 && m_kind != Kind::String && m_kind != Kind::Buffer)) {
         real = StrToDoubleC(field.c_str());
         if (code == 4) real = static_cast<float>(real);
-        whole = static_cast<int32_t>(real);
+        whole = wholeOfReal(real);
     } else {
         whole = AtoiClamped(field.c_str());
         real = whole;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +200,44 @@ TEST(FieldScanner, ScanTextTable) {
         EXPECT_EQ(ScanText("汉字", "%s", small), 1);
         EXPECT_STREQ(small, "汉");  // never half a character
     }
+}
+
+// A real field stored into an integer target is cut toward zero and held to
+// the 32-bit range, whatever the directive; one that is no number stores 0.
+TEST(FieldScanner, RealFieldsIntoIntegerTargetsKeepToTheRange) {
+    struct Case {
+        const char* field;
+        const char* format;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"3.9", "%f", 3},
+        {"-3.9", "%g", -3},
+        {"2147483647", "%g", INT32_MAX},
+        {"-2147483648", "%g", INT32_MIN},
+        {"-2147483648.9", "%g", INT32_MIN},
+        {"2147483648", "%g", INT32_MAX},
+        {"1e300", "%g", INT32_MAX},
+        {"-1e300", "%g", INT32_MIN},
+        {"1e300", "%f", INT32_MAX},  // infinite as a float
+        {"-1e39", "%f", INT32_MIN},
+        {"inf", "%s", INT32_MAX},
+        {"-inf", "%g", INT32_MIN},
+        {"nan", "%g", 0},
+        {"-nan", "%f", 0},
+        {"1e300", "%s", INT32_MAX},
+        {"99999999999", "%d", INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        int32_t value = -7;
+        EXPECT_EQ(ScanText(c.field, c.format, &value), 1) << c.field << " " << c.format;
+        EXPECT_EQ(value, c.want) << c.field << " " << c.format;
+    }
+    double real = 0;
+    float single = 0;
+    EXPECT_EQ(ScanText("1e300,-1e300", "%g,%f", &real, &single), 2);
+    EXPECT_DOUBLE_EQ(real, 1e300);
+    EXPECT_EQ(single, -std::numeric_limits<float>::infinity());
 }
 
 TEST(FieldScanner, NumbersAreReadInTheCLocale) {
