@@ -175,6 +175,11 @@ protected:
     // Starts the program with its own panes and a recorder of its menus.
     void startWindow(const std::vector<std::wstring>& arguments = {}) {
         ASSERT_TRUE(start(arguments, true));
+        // A restart within a test ends the first recorder's scope before the
+        // second's begins: a second scope opened first would take the first
+        // recorder for the one to put back, and leave it answering the menus
+        // of every later test.
+        mScopedMenus.reset();
         mScopedMenus = std::make_unique<platform::ui::ScopedPopupMenuResponder>(mMenus);
         // Keys reach the window's accelerators only while it is the active window.
         QApplication::setActiveWindow(&frame());
@@ -2729,7 +2734,8 @@ TEST_F(ShellWindowTest, AfterTheViewsContextMenuALeftDragTurnsTheModelAsWithoutT
 
     // The menu comes up on the press; the release goes to it, then Escape.
     bool shown = false;
-    QTimer::singleShot(300, [&] {
+    QObject menuWatch;  // ends the timer with the test, should the menu never come up
+    QTimer::singleShot(300, &menuWatch, [&] {
         QWidget* popup = QApplication::activePopupWidget();
         shown = popup != nullptr;
         if (!popup) return;
