@@ -155,8 +155,12 @@ endif()
 if(STRATA_SANITIZE)
   # vptr checks are left out: plug-in modules define same-named classes with
   # hidden visibility, which the check would mistake for type confusion.
+  # float-cast-overflow is not part of GCC's "undefined" group and is named on
+  # its own: a double outside the range of the integer it is converted to is
+  # undefined behaviour, and such a conversion of read or computed values must
+  # be caught, not left to whatever the processor happens to give.
   set(STRATA_SANITIZER_FLAGS
-      -fsanitize=address,undefined -fno-sanitize=vptr
+      -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr
       -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # -Og keeps the optimisations that do not get in the way of debugging and
   # compiles about twice as fast as -O1 under the sanitizers; -g1 keeps the
@@ -164,7 +168,7 @@ if(STRATA_SANITIZE)
   set(STRATA_SANITIZE_DEBUG_FLAGS -Og -g1 CACHE STRING
       "Optimisation and debug-information flags of the sanitizer build")
   add_compile_options(${STRATA_SANITIZER_FLAGS} ${STRATA_SANITIZE_DEBUG_FLAGS})
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   # Test programs' own units leave out two checks that instrument every
   # member access and every load through a pointer: null (AddressSanitizer
   # stops a null access anyway) and alignment (x86 takes misaligned loads).
