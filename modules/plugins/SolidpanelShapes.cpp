@@ -298,8 +298,10 @@ void FileClice() {
     platform::createFolderPath(platform::pathFromText(platform::wideToUtf8(folder)));
     HvDbDatahttp slicer;
     slicer.SetOperDatabase(database);
-    slicer.SetSavePath(folder.c_str());
-    slicer.initIndexFile(sliceIndexName().c_str());
+    // A folder or index name too long for the slicer's fields is refused by
+    // it; writing on would put the slices in the working folder instead.
+    if (!slicer.SetSavePath(folder.c_str())) return;
+    if (!slicer.initIndexFile(sliceIndexName().c_str())) return;
     slicer.SetCliceFileMax(10240);
     slicer.SaveConFigFile(nullptr);
     slicer.SaveEntity(ids);

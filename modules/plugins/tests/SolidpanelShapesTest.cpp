@@ -247,4 +247,31 @@ TEST_F(SolidpanelShapesTest, FileCliceWritesTheModelAsSlicesThatReadBack) {
     EXPECT_EQ(boxes, 2);
 }
 
+// A slice folder or index name longer than the slicer takes writes no slice
+// anywhere: neither into the working folder nor into the folder set.
+TEST_F(SolidpanelShapesTest, FileCliceWithAFolderOrNameTooLongWritesNothing) {
+    addBox({0, 0, 0});
+    const fs::path work = mUserFolders / "work";
+    fs::create_directories(work);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    const fs::path longFolder = mUserFolders / std::string(160, 'f');
+    const struct {
+        std::wstring folder;
+        std::wstring name;
+    } cases[] = {
+        {platform::utf8ToWide(longFolder.string()), L"idx"},
+        {platform::utf8ToWide((mUserFolders / "cut").string()), std::wstring(300, L'n')},
+    };
+    for (const auto& c : cases) {
+        platform::SettingsStore::user().setString(L"Tarnel\\RkStratahub\\Solidpanel", L"SliceFolder", c.folder);
+        platform::SettingsStore::user().setString(L"Tarnel\\RkStratahub\\Solidpanel", L"SliceIndexName", c.name);
+        hvedCommand(L"FileClice");
+        EXPECT_TRUE(fs::is_empty(work)) << fs::begin(fs::directory_iterator(work))->path();
+        const fs::path folder = platform::pathFromText(platform::wideToUtf8(c.folder));
+        EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << folder;
+    }
+    fs::current_path(before);
+}
+
 }  // namespace
