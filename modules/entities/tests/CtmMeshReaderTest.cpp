@@ -269,7 +269,8 @@ TEST(CtmMeshReader, TwoMapsOfEachKindReadBackInEveryMethod) {
             EXPECT_STREQ(fileName ? fileName : "", kUvNames[m][1]) << m;
             const CTMfloat* uv = ctmGetFloatArray(ctm, uvMap);
             ASSERT_NE(uv, nullptr);
-            for (std::size_t i = 0; i < kUv[m].size(); ++i) EXPECT_NEAR(uv[i], kUv[m][i], c.mapTolerance) << m << " " << i;
+            for (std::size_t i = 0; i < kUv[m].size(); ++i)
+                EXPECT_NEAR(uv[i], kUv[m][i], c.mapTolerance) << m << " " << i;
             const auto attributeMap = static_cast<CTMenum>(CTM_ATTRIB_MAP_1 + m);
             EXPECT_STREQ(ctmGetAttribMapString(ctm, attributeMap, CTM_NAME), kAttributeNames[m]) << m;
             const CTMfloat* values = ctmGetFloatArray(ctm, attributeMap);
