@@ -50,11 +50,11 @@ int32_t readS32(const Bytes& b, std::size_t at) {
 }
 
 // The bytes of the shape command at p, its code and its operands; 0 when it
-// runs past end. `wide`: subshape numbers take two bytes (big fonts), and a
-// subshape code followed by 0 is an extended big-font primitive (0, the
+// runs past end. A subshape number takes one byte; in a big font (`big`) a
+// subshape code followed by 0 is an extended primitive instead (0, the
 // primitive's number in two bytes, its x and y origin, width and height).
 // A vertical-only code takes the command after it along.
-std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool wide) {
+std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool big) {
     std::size_t flags = 0;
     while (p + flags < end && p[flags] == 14) ++flags;
     const unsigned char* q = p + flags;
@@ -66,9 +66,7 @@ std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool
     case 4:
         return fixed(2);
     case 7:
-        if (!wide) return fixed(2);
-        if (left >= 2 && q[1] == 0) return fixed(8);
-        return fixed(3);
+        return big && left >= 2 && q[1] == 0 ? fixed(8) : fixed(2);
     case 8:
         return fixed(3);
     case 9:
@@ -96,7 +94,7 @@ std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool
 // True when the glyph at [offset, offset + length) lies inside data and is a
 // name, its NUL and commands that end with the 0 code, every operand present
 // and no division by zero.
-bool glyphIsSound(const Bytes& data, int64_t offset, int64_t length, bool wide) {
+bool glyphIsSound(const Bytes& data, int64_t offset, int64_t length, bool big) {
     if (offset < 0 || length <= 0 || offset > static_cast<int64_t>(data.size()) ||
         length > static_cast<int64_t>(data.size()) - offset)
         return false;
@@ -107,7 +105,7 @@ bool glyphIsSound(const Bytes& data, int64_t offset, int64_t length, bool wide) 
     ++p;
     while (p < end) {
         if (*p == 0) return true;
-        const std::size_t command = commandLength(p, end, wide);
+        const std::size_t command = commandLength(p, end, big);
         if (command == 0 || (p[0] == 3 && p[1] == 0)) return false;
         p += command;
     }
@@ -497,9 +495,7 @@ void RkGeShx::runShape(GlyphRun& run, const unsigned char* p, const unsigned cha
         case 7: {
             if (depth >= kMaxSubshapeDepth) break;
             // An extended big-font primitive (7, 0, ...) is not drawn.
-            const GlyphRange sub = !run.big   ? textShape(op[0])
-                                   : op[0] != 0 ? bigShape(static_cast<uint32_t>(op[0] << 8 | op[1]))
-                                                : GlyphRange{};
+            const GlyphRange sub = !run.big ? textShape(op[0]) : op[0] != 0 ? bigShape(op[0]) : GlyphRange{};
             runShape(run, sub.begin, sub.end, pen, depth + 1);
             break;
         }

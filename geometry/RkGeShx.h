@@ -16,7 +16,8 @@
 // the data or does not end properly counts as missing ("?" is used instead).
 // Glyph codes are read as the shape format defines them: every shape starts
 // with the pen down, arcs (octant, fractional, bulge and polyarc) are drawn as
-// short chords, subshapes are drawn from the same font, positions are saved
+// short chords, subshapes are drawn from the same font (a one-byte number;
+// the extended primitives of big fonts are passed over), positions are saved
 // on a stack four deep, and a vertical-only command is skipped with all its
 // operands (texts are always laid out horizontally).
 class FORMKIT_API RkGeShx {

@@ -333,7 +333,10 @@ TEST_F(ShxTest, ShapeCodesAreReadAsTheFormatDefinesThem) {
         for (const auto& [index, x, y] : c.at) {
             const auto n = static_cast<long>(points.size());
             const long k = index < 0 ? n + static_cast<long>(index) : static_cast<long>(index);
-            ASSERT_TRUE(k >= 0 && k < n) << index;
+            if (k < 0 || k >= n) {
+                ADD_FAILURE() << "no point " << index << " of " << n;
+                continue;
+            }
             EXPECT_NEAR(points[static_cast<std::size_t>(k)].x, x, 1e-4) << index;
             EXPECT_NEAR(points[static_cast<std::size_t>(k)].y, y, 1e-4) << index;
         }
@@ -380,19 +383,30 @@ TEST_F(ShxTest, FontInformationAndEscapeRangesOfEveryLayout) {
     }
 }
 
-// Big fonts name their subshapes with two bytes; the extended form (7, 0,
-// primitive, origin, size) is passed over whole.
-TEST_F(ShxTest, BigFontSubshapesTakeTwoBytes) {
+// Big-font subshapes: a one-byte number, as GB2312 big fonts begin and end
+// their glyphs with subshapes 142 and 143 that they do not hold; the
+// extended form (7, 0, primitive in two bytes, origin, size) is passed over
+// whole.
+TEST_F(ShxTest, BigFontSubshapesAsBigFontsWriteThem) {
     const std::vector<Glyph> big = {
-        {0x0102, {2, 0x40, 0}},                          // a primitive: advances 4
-        {0xB0A1, {7, 1, 2, 0x10, 0}},                    // 啊: the primitive, then 1
-        {0xB0A2, {2, 7, 0, 1, 2, 0, 0, 8, 8, 0x20, 0}},  // 阿: an extended primitive, then 2
+        {0x0001, {2, 0x40, 0}},                                            // a primitive: advances 4
+        {0xB0A1, {7, 1, 0x10, 0}},                                         // 啊: the primitive, then 1
+        {0xB0A2, {2, 7, 0, 1, 2, 0, 0, 8, 8, 0x20, 0}},                    // 阿: an extended primitive, then 2
+        {0xB0A4, {7, 142, 5, 2, 8, 12, 0, 1, 8, 42, 0, 7, 143, 0}},        // 挨: 54 between absent subshapes
     };
     RkGeShx shx;
     ASSERT_EQ(shx.SetTxtFont(folder().c_str(), write("t.shx", makeTextFont(standardGlyphs(), 6)).c_str()), 1);
     ASSERT_EQ(shx.SetHzFont(folder().c_str(), write("b.shx", makeBigFont(big, 6)).c_str()), 1);
     EXPECT_FLOAT_EQ(shx.GetHzWidth(L"啊", 6, 1), 5);
     EXPECT_FLOAT_EQ(shx.GetHzWidth(L"阿", 6, 1), 2);
+    EXPECT_FLOAT_EQ(shx.GetHzWidth(L"挨", 6, 1), 54);
+    std::vector<int> starts;
+    std::vector<RkGePoint> points;
+    shx.getLineStripe(L"挨", 6, 1, starts, points, false);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[0].x, 12);
+    EXPECT_DOUBLE_EQ(points[1].x, 54);
+    EXPECT_DOUBLE_EQ(points[1].y, 0);
 }
 
 TEST_F(ShxTest, MissingOrRepeatedFontsAreRefused) {
