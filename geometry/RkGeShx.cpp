@@ -50,11 +50,14 @@ int32_t readS32(const Bytes& b, std::size_t at) {
 }
 
 // The bytes of the shape command at p, its code and its operands; 0 when it
-// runs past end. A subshape number takes one byte; in a big font (`big`) a
-// subshape code followed by 0 is an extended primitive instead (0, the
-// primitive's number in two bytes, its x and y origin, width and height).
+// runs past end. A subshape number takes one byte, two in a unicode font; in
+// a big font a subshape code followed by 0 is an extended primitive instead
+// (0, the primitive's number in two bytes, its x and y origin, width and
+// height).
 // A vertical-only code takes the command after it along.
-std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool big) {
+enum class ShapeFont { Text, Big, Unicode };
+
+std::size_t commandLength(const unsigned char* p, const unsigned char* end, ShapeFont font) {
     std::size_t flags = 0;
     while (p + flags < end && p[flags] == 14) ++flags;
     const unsigned char* q = p + flags;
@@ -66,7 +69,8 @@ std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool
     case 4:
         return fixed(2);
     case 7:
-        return big && left >= 2 && q[1] == 0 ? fixed(8) : fixed(2);
+        if (font == ShapeFont::Unicode) return fixed(3);
+        return font == ShapeFont::Big && left >= 2 && q[1] == 0 ? fixed(8) : fixed(2);
     case 8:
         return fixed(3);
     case 9:
@@ -94,7 +98,7 @@ std::size_t commandLength(const unsigned char* p, const unsigned char* end, bool
 // True when the glyph at [offset, offset + length) lies inside data and is a
 // name, its NUL and commands that end with the 0 code, every operand present
 // and no division by zero.
-bool glyphIsSound(const Bytes& data, int64_t offset, int64_t length, bool big) {
+bool glyphIsSound(const Bytes& data, int64_t offset, int64_t length, ShapeFont font) {
     if (offset < 0 || length <= 0 || offset > static_cast<int64_t>(data.size()) ||
         length > static_cast<int64_t>(data.size()) - offset)
         return false;
@@ -105,7 +109,7 @@ bool glyphIsSound(const Bytes& data, int64_t offset, int64_t length, bool big) {
     ++p;
     while (p < end) {
         if (*p == 0) return true;
-        const std::size_t command = commandLength(p, end, big);
+        const std::size_t command = commandLength(p, end, font);
         if (command == 0 || (p[0] == 3 && p[1] == 0)) return false;
         p += command;
     }
@@ -314,43 +318,116 @@ RkGeShx::RkGeShx() { m_offsets.fill(-1); }
 
 RkGeShx::~RkGeShx() = default;
 
+namespace {
+
+// The shapes of a text font: each one's number and where its definition lies
+// in the font's glyph data.
+struct TextShapeEntry {
+    uint32_t number;
+    int64_t offset;
+    int64_t length;
+};
+
+// A unicode font ("unifont"): a signature naming it, then the shape count
+// (32 bits, the font information included), the font information's length
+// (16 bits) and definition, and the other shapes one after the other, each a
+// 16-bit number, a 16-bit length and the definition. Its glyph data is the
+// definitions laid end to end. False when a count or length does not fit.
+// Every shape takes at least four bytes, so a damaged count ends the walk at
+// the end of the file.
+bool readUnicodeFont(const Bytes& bytes, std::size_t signature, int8_t& above, Bytes& data,
+                     std::vector<TextShapeEntry>& shapes) {
+    if (bytes.size() < signature + 6) return false;
+    const int64_t count = static_cast<uint32_t>(readS32(bytes, signature));
+    const int64_t infoLength = readU16(bytes, signature + 4);
+    const auto size = static_cast<int64_t>(bytes.size());
+    auto at = static_cast<int64_t>(signature + 6);
+    if (count < 1 || infoLength < 4 || infoLength > size - at) return false;
+    above = fontInfoByte(bytes, at, infoLength);
+    at += infoLength;
+    // The count takes in the font information; a file that holds one shape
+    // more than the rest of the count, and ends with it, is read whole too.
+    for (int64_t i = 0; i < count; ++i) {
+        if (at == size && i + 1 >= count) break;
+        if (size - at < 4) return false;
+        const uint16_t number = readU16(bytes, static_cast<std::size_t>(at));
+        const int64_t length = readU16(bytes, static_cast<std::size_t>(at + 2));
+        at += 4;
+        if (length > size - at) return false;
+        shapes.push_back({number, static_cast<int64_t>(data.size()), length});
+        data.insert(data.end(), bytes.begin() + at, bytes.begin() + at + length);
+        at += length;
+    }
+    return true;
+}
+
+// The length of the signature of a unicode font file (its text up to and
+// with the end-of-file byte 26, naming the font "unifont"); 0 for any other.
+std::size_t unicodeSignature(const Bytes& bytes) {
+    static constexpr char kWord[] = " unifont ";
+    const auto limit = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 32));
+    const auto signatureEnd = std::find(bytes.begin(), limit, 26);
+    if (signatureEnd == limit) return 0;
+    if (std::search(bytes.begin(), signatureEnd, kWord, kWord + sizeof(kWord) - 1) == signatureEnd) return 0;
+    return static_cast<std::size_t>(signatureEnd - bytes.begin()) + 1;
+}
+
+}  // namespace
+
 int RkGeShx::SetTxtFont(const wchar_t* folder, const wchar_t* file) {
     if (m_txtLoaded || !file) return 0;
     Bytes bytes;
     if (!readWholeFile(fontPath(folder, file), bytes) || bytes.size() < 34) return 0;
-    const int64_t shapes = static_cast<int64_t>(readS16(bytes, 28)) - 1;
-    if (shapes < 0) return 0;
-    const int64_t indexEnd = 30 + 4 * (shapes + 1);
-    const int64_t infoLength = readS16(bytes, 32);
-    if (indexEnd > static_cast<int64_t>(bytes.size()) || infoLength < 4) return 0;
-    const int64_t dataStart = indexEnd + infoLength;
-    if (dataStart > static_cast<int64_t>(bytes.size())) return 0;
-    const int8_t above = fontInfoByte(bytes, indexEnd, infoLength);
+    int8_t above = 0;
+    Bytes data;
+    std::vector<TextShapeEntry> entries;
+    const std::size_t signature = unicodeSignature(bytes);
+    const bool unicode = signature != 0;
+    if (unicode) {
+        if (!readUnicodeFont(bytes, signature, above, data, entries)) return 0;
+    } else {
+        const int64_t shapes = static_cast<int64_t>(readS16(bytes, 28)) - 1;
+        if (shapes < 0) return 0;
+        const int64_t indexEnd = 30 + 4 * (shapes + 1);
+        const int64_t infoLength = readS16(bytes, 32);
+        if (indexEnd > static_cast<int64_t>(bytes.size()) || infoLength < 4) return 0;
+        const int64_t dataStart = indexEnd + infoLength;
+        if (dataStart > static_cast<int64_t>(bytes.size())) return 0;
+        above = fontInfoByte(bytes, indexEnd, infoLength);
+        data.assign(bytes.begin() + dataStart, bytes.end());
+        int64_t sum = 0;
+        for (int64_t i = 0; i < shapes; ++i) {
+            const auto entry = static_cast<std::size_t>(34 + 4 * i);
+            const int16_t length = readS16(bytes, entry + 2);
+            if (length < 0) return 0;
+            entries.push_back({readU16(bytes, entry), sum, length});
+            sum += length;
+        }
+    }
 
-    Bytes data(bytes.begin() + dataStart, bytes.end());
+    const ShapeFont kind = unicode ? ShapeFont::Unicode : ShapeFont::Text;
     std::array<int32_t, 256> offsets;
     offsets.fill(-1);
-    std::array<int32_t, 256> shapesFound;
+    std::vector<std::pair<uint32_t, int32_t>> shapesFound;
     int32_t fallback = 0;
-    int64_t sum = 0;
-    for (int64_t i = 0; i < shapes; ++i) {
-        const auto entry = static_cast<std::size_t>(34 + 4 * i);
-        const uint16_t number = readU16(bytes, entry);
-        const int16_t length = readS16(bytes, entry + 2);
-        if (length < 0) return 0;
-        if (number <= 255 && glyphIsSound(data, sum, length, false)) {
-            offsets[number] = static_cast<int32_t>(sum);
-            if (number == kQuestionMark) fallback = static_cast<int32_t>(sum);
+    for (const TextShapeEntry& e : entries) {
+        if (!glyphIsSound(data, e.offset, e.length, kind)) continue;
+        const auto offset = static_cast<int32_t>(e.offset);
+        shapesFound.emplace_back(e.number, offset);
+        if (e.number <= 255) {
+            offsets[e.number] = offset;
+            if (e.number == kQuestionMark) fallback = offset;
         }
-        sum += length;
     }
-    shapesFound = offsets;
+    std::stable_sort(shapesFound.begin(), shapesFound.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& offset : offsets) {
         if (offset < 0) offset = fallback;
     }
     m_above = (above == 0) ? 6.0f : static_cast<float>(above);
     m_offsets = offsets;
-    m_txtShapes = shapesFound;
+    m_txtShapes = std::move(shapesFound);
+    m_txtUnicode = unicode;
     m_fallback = fallback;
     m_txtData = std::move(data);
     m_txtLoaded = true;
@@ -389,7 +466,7 @@ int RkGeShx::SetHzFont(const wchar_t* folder, const wchar_t* file) {
         const int64_t relative = static_cast<int64_t>(readS32(bytes, entry + 4)) - base;
         const int row = (lead - kFirstGbCell) & 0xFF;
         const int column = (trail - kFirstGbCell) & 0xFF;
-        if (!glyphIsSound(data, relative, length, true)) continue;
+        if (!glyphIsSound(data, relative, length, ShapeFont::Big)) continue;
         shapes.emplace_back(readU16(bytes, entry), static_cast<int32_t>(relative));
         if (row < kGbCellCount && column < kGbCellCount)
             table[static_cast<std::size_t>(row * kGbCellCount + column)] = static_cast<int32_t>(relative);
@@ -425,10 +502,11 @@ RkGeShx::GlyphRange RkGeShx::bigGlyph(unsigned char lead, unsigned char trail) c
 }
 
 RkGeShx::GlyphRange RkGeShx::textShape(uint32_t number) const {
-    if (number > 255) return {};
-    const int32_t offset = m_txtShapes[number];
-    if (offset < 0 || static_cast<std::size_t>(offset) >= m_txtData.size()) return {};
-    return {m_txtData.data() + offset, m_txtData.data() + m_txtData.size()};
+    const auto found = std::lower_bound(m_txtShapes.begin(), m_txtShapes.end(), number,
+                                        [](const auto& shape, uint32_t n) { return shape.first < n; });
+    if (found == m_txtShapes.end() || found->first != number) return {};
+    if (found->second < 0 || static_cast<std::size_t>(found->second) >= m_txtData.size()) return {};
+    return {m_txtData.data() + found->second, m_txtData.data() + m_txtData.size()};
 }
 
 RkGeShx::GlyphRange RkGeShx::bigShape(uint32_t number) const {
@@ -443,7 +521,7 @@ RkGeShx::GlyphRange RkGeShx::bigShape(uint32_t number) const {
 // (which carries into subshapes and back, as codes 3 and 4 leave it) and the
 // commands left.
 struct RkGeShx::GlyphRun {
-    bool big = false;
+    ShapeFont font = ShapeFont::Text;
     float factor = 1.0f;
     long budget = kMaxGlyphCommands;
 };
@@ -452,7 +530,8 @@ template <class Pen>
 void RkGeShx::runGlyph(const unsigned char* glyph, const unsigned char* end, Pen& pen) const {
     if (!glyph) return;
     GlyphRun run;
-    run.big = !m_bigData.empty() && glyph >= m_bigData.data() && glyph < m_bigData.data() + m_bigData.size();
+    const bool big = !m_bigData.empty() && glyph >= m_bigData.data() && glyph < m_bigData.data() + m_bigData.size();
+    run.font = big ? ShapeFont::Big : m_txtUnicode ? ShapeFont::Unicode : ShapeFont::Text;
     runShape(run, glyph, end, pen, 0);
 }
 
@@ -465,7 +544,7 @@ void RkGeShx::runShape(GlyphRun& run, const unsigned char* p, const unsigned cha
     while (p < end) {
         if (--run.budget < 0) return;
         const unsigned char code = *p;
-        const std::size_t length = commandLength(p, end, run.big);
+        const std::size_t length = commandLength(p, end, run.font);
         if (length == 0) return;
         const unsigned char* op = p + 1;
         p += length;
@@ -495,7 +574,10 @@ void RkGeShx::runShape(GlyphRun& run, const unsigned char* p, const unsigned cha
         case 7: {
             if (depth >= kMaxSubshapeDepth) break;
             // An extended big-font primitive (7, 0, ...) is not drawn.
-            const GlyphRange sub = !run.big ? textShape(op[0]) : op[0] != 0 ? bigShape(op[0]) : GlyphRange{};
+            GlyphRange sub;
+            if (run.font == ShapeFont::Text) sub = textShape(op[0]);
+            else if (run.font == ShapeFont::Unicode) sub = textShape(static_cast<uint32_t>(op[0] << 8 | op[1]));
+            else if (op[0] != 0) sub = bigShape(op[0]);
             runShape(run, sub.begin, sub.end, pen, depth + 1);
             break;
         }

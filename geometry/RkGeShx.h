@@ -28,7 +28,9 @@ public:
     RkGeShx(const RkGeShx&) = delete;
     RkGeShx& operator=(const RkGeShx&) = delete;
 
-    // Reads the text font folder/file ("\" or "/" separators accepted).
+    // Reads the text font folder/file ("\" or "/" separators accepted): a
+    // shape font (1.0 or 1.1) or a unicode font, whose shapes up to 255 serve
+    // the single-byte codes.
     // Returns 1 on success; 0 when a text font is already loaded, the file
     // cannot be read or is not a sound text font.
     int SetTxtFont(const wchar_t* folder, const wchar_t* file);
@@ -85,7 +87,8 @@ private:
     float m_above = 0.0f;
     std::array<int32_t, 256> m_offsets{};
     std::vector<unsigned char> m_txtData;
-    std::array<int32_t, 256> m_txtShapes{};  // the offsets of the sound shapes only, −1 when absent
+    std::vector<std::pair<uint32_t, int32_t>> m_txtShapes;  // every sound shape by number, sorted
+    bool m_txtUnicode = false;                               // the text font is a unicode font
     int32_t m_fallback = 0;
     float m_bigHeight = 0.0f;
     std::vector<int32_t> m_bigTable;  // 94 × 94 cells, −1 when absent

@@ -64,6 +64,31 @@ Bytes makeTextFont(const std::vector<Glyph>& glyphs, int above, bool encoding = 
     return file;
 }
 
+// A unicode font: its signature, the shape count (32 bits, the font
+// information included), the font information (above, below, modes,
+// encoding, type, 0) with its 16-bit length, then each shape's 16-bit number,
+// 16-bit length and definition.
+Bytes makeUnicodeFont(const std::vector<Glyph>& glyphs, int above) {
+    const std::string signature = "TESTFONT-1 unifont 1.0\r\n\x1A";
+    Bytes file(signature.begin(), signature.end());
+    const auto append16 = [&file](int v) {
+        file.push_back(static_cast<unsigned char>(v & 0xFF));
+        file.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    };
+    const Bytes info = definition("UNITEST", {static_cast<unsigned char>(above), 2, 0, 0, 0, 0});
+    append16(static_cast<int>(glyphs.size() + 1));
+    append16(0);
+    append16(static_cast<int>(info.size()));
+    file.insert(file.end(), info.begin(), info.end());
+    for (const Glyph& g : glyphs) {
+        const Bytes d = definition("", g.codes);
+        append16(g.code);
+        append16(static_cast<int>(d.size()));
+        file.insert(file.end(), d.begin(), d.end());
+    }
+    return file;
+}
+
 // A big font: header with its escape ranges (the first 161 to 254, any
 // further ones 129 to 160), index of 8-byte entries with absolute offsets,
 // the font information right behind the index, then definitions. The font
@@ -407,6 +432,41 @@ TEST_F(ShxTest, BigFontSubshapesAsBigFontsWriteThem) {
     EXPECT_DOUBLE_EQ(points[0].x, 12);
     EXPECT_DOUBLE_EQ(points[1].x, 54);
     EXPECT_DOUBLE_EQ(points[1].y, 0);
+}
+
+// A unicode font serves the single-byte codes with its shapes up to 255;
+// its subshapes take two-byte numbers. Every cut of it loads or is refused
+// without harm.
+TEST_F(ShxTest, UnicodeFontsServeTheSingleByteCodes) {
+    const std::vector<Glyph> glyphs = {
+        {'A', {2, 0x80, 0}},
+        {'?', {2, 0x30, 0}},
+        {0x20AC, {2, 0x50, 0}},              // the euro sign: advances 5
+        {'E', {7, 0x20, 0xAC, 0x10, 0}},     // the euro sign as subshape, then 1
+        {0x4E2D, {2, 0xF0, 0}},
+    };
+    const Bytes font = makeUnicodeFont(glyphs, 12);
+    RkGeShx shx;
+    ASSERT_EQ(shx.SetTxtFont(folder().c_str(), write("uni.shx", font).c_str()), 1);
+    EXPECT_FLOAT_EQ(shx.GetTxtWidth(L"A", 12, 1), 8);
+    EXPECT_FLOAT_EQ(shx.GetTxtWidth(L"E", 12, 1), 6);
+    EXPECT_FLOAT_EQ(shx.GetTxtWidth(L"Q", 12, 1), 3);  // missing: the "?" glyph
+    EXPECT_FLOAT_EQ(shx.GetTxtWidth(L"AE", 6, 1), 7);   // above 12
+
+    int loaded = 0;
+    for (std::size_t cut = 0; cut < font.size(); ++cut) {
+        RkGeShx part;
+        loaded += part.SetTxtFont(folder().c_str(),
+                                  write("cut.shx", Bytes(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(cut)))
+                                      .c_str());
+        part.SetHzFont(folder().c_str(), write("big.shx", makeBigFont({{0xB0A1, {2, 0x10, 0}}}, 0)).c_str());
+        std::vector<int> starts;
+        std::vector<RkGePoint> points;
+        part.GetTxtWidth(L"AEQ?", 6, 1);
+        part.getLineStripe(L"AEQ?啊", 6, 1, starts, points, false);
+        for (const int s : starts) ASSERT_LT(static_cast<std::size_t>(s), points.size());
+    }
+    EXPECT_EQ(loaded, 0) << "a cut unicode font lacks shapes its count announces";
 }
 
 TEST_F(ShxTest, MissingOrRepeatedFontsAreRefused) {
