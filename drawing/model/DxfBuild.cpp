@@ -37,6 +37,33 @@ void setCorners(AcadCornerEntity& entity, const std::array<DxfPoint3, 4>& corner
     for (std::size_t i = 0; i < corners.size(); ++i) entity.corners[i] = corners[i];
 }
 
+// A pattern line without its complex elements: each bracketed group (a text
+// or a shape drawn in the line, as in ["GAS",STANDARD,S=.1] or
+// [CIRC1,ltypeshp.shx,s=.1]; its quoted text may hold any character) is left
+// out, so that only the dash, gap and dot lengths remain. A group that is not
+// closed stays as it is.
+std::string withoutComplexElements(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '[') {
+            out += text[i];
+            continue;
+        }
+        std::size_t close = i + 1;
+        bool quoted = false;
+        while (close < text.size() && (quoted || text[close] != ']')) {
+            if (text[close] == '"') quoted = !quoted;
+            ++close;
+        }
+        if (close == text.size()) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        i = close;
+    }
+    return out;
+}
+
 std::string withoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
@@ -112,7 +139,8 @@ ACAD_LTYPE* DXF::LoadLType(const char* linFile, const char* name) {
                 line[0] = '\0';
                 ReadLineSkipComment(line, sizeof line, in, ";;");
                 if (std::strncmp(line, "A,", 2) == 0)
-                    values = patternValues(withoutLineEnd(line + 2), std::size_t(ACAD_LTYPE::kMaxElements));
+                    values = patternValues(withoutComplexElements(withoutLineEnd(line + 2)),
+                                           std::size_t(ACAD_LTYPE::kMaxElements));
                 break;
             }
         }
