@@ -120,9 +120,11 @@ ACAD_LTYPE* DXF::LoadLType(const char* linFile, const char* name) {
     std::string description;
     std::vector<float> values;
     char line[290];
+    // Comment lines begin with ";;"; other writers use one semicolon, which
+    // no header or pattern line starts with, so both are passed over.
     for (;;) {
         line[0] = '\0';
-        ReadLineSkipComment(line, sizeof line, in, ";;");
+        ReadLineSkipComment(line, sizeof line, in, ";");
         if (line[0] == '\0') break;
         if (line[0] == '*') {
             std::string header = withoutLineEnd(line + 1);
@@ -137,10 +139,13 @@ ACAD_LTYPE* DXF::LoadLType(const char* linFile, const char* name) {
                     description = rest.substr(0, rest.find(','));
                 }
                 line[0] = '\0';
-                ReadLineSkipComment(line, sizeof line, in, ";;");
-                if (std::strncmp(line, "A,", 2) == 0)
-                    values = patternValues(withoutComplexElements(withoutLineEnd(line + 2)),
-                                           std::size_t(ACAD_LTYPE::kMaxElements));
+                ReadLineSkipComment(line, sizeof line, in, ";");
+                if (std::strncmp(line, "A,", 2) == 0) {
+                    // A comment after the lengths is no length.
+                    std::string pattern = withoutComplexElements(withoutLineEnd(line + 2));
+                    pattern = pattern.substr(0, pattern.find(';'));
+                    values = patternValues(pattern, std::size_t(ACAD_LTYPE::kMaxElements));
+                }
                 break;
             }
         }

@@ -311,7 +311,8 @@ TEST_F(DxfTest, LinetypesLoadFromLinFiles) {
 
 // Complex linetypes as the common linetype files lay them out: a text or a
 // shape in brackets between the dashes. The linetype keeps its dash, gap and
-// dot lengths; the bracketed parts are no lengths.
+// dot lengths; the bracketed parts are no lengths. Comments of one
+// semicolon, as other writers put them, are no lengths either.
 TEST_F(DxfTest, ComplexLinetypesKeepTheirDashesAndGaps) {
     TestFolder folder;
     WriteBytes(folder.path() / "complex.lin",
@@ -320,7 +321,11 @@ TEST_F(DxfTest, ComplexLinetypesKeepTheirDashesAndGaps) {
                "*FENCELINE1,Fenceline circle ----0-----0----0-----0----\r\n"
                "A,.25,-.1,[CIRC1,ltypeshp.shx,x=-.1,s=.1],-.1,1\r\n"
                "*QUOTED,A text holding brackets\r\n"
-               "A,.5,-.2,[\"[A],B\",STANDARD,S=.1],-.2\r\n");
+               "A,.5,-.2,[\"[A],B\",STANDARD,S=.1],-.2\r\n"
+               "; written by another program, with comments of one semicolon\r\n"
+               "*SEMICOLON,Dashed with comments\r\n"
+               "; the lengths follow\r\n"
+               "A,.5,-.25 ; dash and gap\r\n");
     const std::string path = folder.text() + "complex.lin";
     const struct {
         const char* name;
@@ -330,6 +335,7 @@ TEST_F(DxfTest, ComplexLinetypesKeepTheirDashesAndGaps) {
         {"GAS_LINE", {0.5, -0.2, -0.25}, 0.95},
         {"FENCELINE1", {0.25, -0.1, -0.1, 1.0}, 1.45},
         {"QUOTED", {0.5, -0.2, -0.2}, 0.9},
+        {"SEMICOLON", {0.5, -0.25}, 0.75},
     };
     DXF drawing;
     drawing.NewDxf();
