@@ -138,6 +138,10 @@ constexpr int kMaxArcChords = 32;
 // end and a glyph gives no more points than its bytes could.
 constexpr int kMaxSubshapeDepth = 16;
 constexpr long kMaxGlyphCommands = 1L << 15;
+// The scale factor stays within these bounds, so that damaged glyphs that
+// multiply or divide it again and again still give finite points.
+constexpr float kMaxScaleFactor = 1e12f;
+constexpr float kMinScaleFactor = 1e-12f;
 // The position stack of the shape format is four deep.
 constexpr int kPositionStackDepth = 4;
 
@@ -560,10 +564,10 @@ void RkGeShx::runShape(GlyphRun& run, const unsigned char* p, const unsigned cha
             pen.penUp();
             break;
         case 3:
-            if (op[0] != 0) run.factor /= op[0];
+            if (op[0] != 0) run.factor = std::max(run.factor / op[0], kMinScaleFactor);
             break;
         case 4:
-            run.factor *= op[0];
+            run.factor = std::min(run.factor * op[0], kMaxScaleFactor);
             break;
         case 5:
             pen.save();

@@ -469,6 +469,48 @@ TEST_F(ShxTest, UnicodeFontsServeTheSingleByteCodes) {
     EXPECT_EQ(loaded, 0) << "a cut unicode font lacks shapes its count announces";
 }
 
+// Fonts whose glyphs use arcs, polyarcs, subshapes (naming each other) and
+// vertical-only codes, in each layout, damaged byte by byte: every glyph is
+// drawn with finite points and strokes that start at points, and ends.
+TEST_F(ShxTest, DamagedGlyphsOfEveryCodeAreDrawnSafely) {
+    const std::vector<Glyph> glyphs = {
+        {'?', {2, 0x30, 0}},
+        {'A', {10, 2, 0x44, 11, 56, 28, 0, 3, 0x12, 0}},
+        {'B', {12, 4, 0, 127, 13, 0, 4, 127, 0, 4, 0x81, 0, 0, 0}},
+        {'C', {7, 'D', 5, 7, 'A', 6, 14, 9, 1, 1, 0, 0, 0}},
+        {'D', {7, 'C', 7, 'C', 4, 9, 0x10, 3, 9, 0}},
+    };
+    const std::vector<Glyph> big = {
+        {0x0001, {7, 1, 0x40, 0}},
+        {0xB0A1, {7, 1, 7, 0, 1, 2, 0, 0, 8, 8, 10, 3, 0x00, 0}},
+    };
+    const Bytes fonts[] = {makeTextFont(glyphs, 6), makeUnicodeFont(glyphs, 6)};
+    const Bytes bigFont = makeBigFont(big, 0, 2, 16);
+    std::mt19937 random(fuzzSeed(20261221u));
+    for (int round = 0, rounds = fuzzRounds(300); round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Bytes text = fonts[static_cast<std::size_t>(round) % 2];
+        Bytes b = bigFont;
+        if (round % 3 == 0) {
+            text.resize(random() % text.size());
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                text[random() % text.size()] = static_cast<unsigned char>(random());
+                b[random() % b.size()] = static_cast<unsigned char>(random());
+            }
+        }
+        RkGeShx shx;
+        shx.SetTxtFont(folder().c_str(), write("t.shx", text).c_str());
+        shx.SetHzFont(folder().c_str(), write("b.shx", b).c_str());
+        EXPECT_TRUE(std::isfinite(shx.GetHzWidth(L"ABCD啊", 6, 1)));
+        std::vector<int> starts;
+        std::vector<RkGePoint> points;
+        shx.getLineStripe(L"ABCD啊?", 6, 1, starts, points, false);
+        for (const int start : starts) ASSERT_LT(static_cast<std::size_t>(start), points.size());
+        for (const RkGePoint& p : points) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+}
+
 TEST_F(ShxTest, MissingOrRepeatedFontsAreRefused) {
     RkGeShx shx;
     EXPECT_EQ(shx.SetTxtFont(folder().c_str(), L"absent.shx"), 0);
