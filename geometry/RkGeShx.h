@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Reads compiled SHX shape fonts (one single-byte text font and one
@@ -13,6 +14,12 @@
 // length and offset of a font file is checked against the bytes read: a file
 // whose header or index does not fit is refused, and a glyph that lies outside
 // the data or does not end properly counts as missing ("?" is used instead).
+// Glyph codes are read as the shape format defines them: every shape starts
+// with the pen down, arcs (octant, fractional, bulge and polyarc) are drawn as
+// short chords, subshapes are drawn from the same font (a one-byte number;
+// the extended primitives of big fonts are passed over), positions are saved
+// on a stack four deep, and a vertical-only command is skipped with all its
+// operands (texts are always laid out horizontally).
 class FORMKIT_API RkGeShx {
 public:
     // Nothing loaded.
@@ -21,7 +28,9 @@ public:
     RkGeShx(const RkGeShx&) = delete;
     RkGeShx& operator=(const RkGeShx&) = delete;
 
-    // Reads the text font folder/file ("\" or "/" separators accepted).
+    // Reads the text font folder/file ("\" or "/" separators accepted): a
+    // shape font (1.0 or 1.1) or a unicode font, whose shapes up to 255 serve
+    // the single-byte codes.
     // Returns 1 on success; 0 when a text font is already loaded, the file
     // cannot be read or is not a sound text font.
     int SetTxtFont(const wchar_t* folder, const wchar_t* file);
@@ -61,6 +70,15 @@ private:
         const unsigned char* end = nullptr;
     };
 
+    struct GlyphRun;
+    template <class Pen>
+    void runGlyph(const unsigned char* glyph, const unsigned char* end, Pen& pen) const;
+    template <class Pen>
+    void runShape(GlyphRun& run, const unsigned char* p, const unsigned char* end, Pen& pen, int depth) const;
+    // The shape a subshape code names in the text font or the big font.
+    GlyphRange textShape(uint32_t number) const;
+    GlyphRange bigShape(uint32_t number) const;
+
     GlyphRange textGlyph(unsigned char code) const;
     GlyphRange fallbackGlyph() const;
     // The big-font glyph of a cell, or an empty range when the cell is missing.
@@ -69,10 +87,13 @@ private:
     float m_above = 0.0f;
     std::array<int32_t, 256> m_offsets{};
     std::vector<unsigned char> m_txtData;
+    std::vector<std::pair<uint32_t, int32_t>> m_txtShapes;  // every sound shape by number, sorted
+    bool m_txtUnicode = false;                               // the text font is a unicode font
     int32_t m_fallback = 0;
     float m_bigHeight = 0.0f;
     std::vector<int32_t> m_bigTable;  // 94 × 94 cells, −1 when absent
     std::vector<unsigned char> m_bigData;
+    std::vector<std::pair<uint32_t, int32_t>> m_bigShapes;  // every sound shape by number, sorted
     bool m_txtLoaded = false;
     bool m_hzLoaded = false;
 };

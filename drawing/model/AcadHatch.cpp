@@ -665,6 +665,10 @@ void ACAD_HATCH::setPartternItem(const char* patternFile) {
         std::string line = buffer;
         if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
         if (firstField(line).rfind(";;", 0) == 0) continue;
+        // Other writers mark comments with one semicolon, on a line of its
+        // own or after the values; no number starts with one, so the rest
+        // of the line is left out.
+        if (const std::size_t comment = line.find(';'); comment != std::string::npos) line.erase(comment);
         lines.push_back(std::move(line));
     }
     std::fclose(in);

@@ -37,6 +37,33 @@ void setCorners(AcadCornerEntity& entity, const std::array<DxfPoint3, 4>& corner
     for (std::size_t i = 0; i < corners.size(); ++i) entity.corners[i] = corners[i];
 }
 
+// A pattern line without its complex elements: each bracketed group (a text
+// or a shape drawn in the line, as in ["GAS",STANDARD,S=.1] or
+// [CIRC1,ltypeshp.shx,s=.1]; its quoted text may hold any character) is left
+// out, so that only the dash, gap and dot lengths remain. A group that is not
+// closed stays as it is.
+std::string withoutComplexElements(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '[') {
+            out += text[i];
+            continue;
+        }
+        std::size_t close = i + 1;
+        bool quoted = false;
+        while (close < text.size() && (quoted || text[close] != ']')) {
+            if (text[close] == '"') quoted = !quoted;
+            ++close;
+        }
+        if (close == text.size()) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        i = close;
+    }
+    return out;
+}
+
 std::string withoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
@@ -93,9 +120,11 @@ ACAD_LTYPE* DXF::LoadLType(const char* linFile, const char* name) {
     std::string description;
     std::vector<float> values;
     char line[290];
+    // Comment lines begin with ";;"; other writers use one semicolon, which
+    // no header or pattern line starts with, so both are passed over.
     for (;;) {
         line[0] = '\0';
-        ReadLineSkipComment(line, sizeof line, in, ";;");
+        ReadLineSkipComment(line, sizeof line, in, ";");
         if (line[0] == '\0') break;
         if (line[0] == '*') {
             std::string header = withoutLineEnd(line + 1);
@@ -110,9 +139,13 @@ ACAD_LTYPE* DXF::LoadLType(const char* linFile, const char* name) {
                     description = rest.substr(0, rest.find(','));
                 }
                 line[0] = '\0';
-                ReadLineSkipComment(line, sizeof line, in, ";;");
-                if (std::strncmp(line, "A,", 2) == 0)
-                    values = patternValues(withoutLineEnd(line + 2), std::size_t(ACAD_LTYPE::kMaxElements));
+                ReadLineSkipComment(line, sizeof line, in, ";");
+                if (std::strncmp(line, "A,", 2) == 0) {
+                    // A comment after the lengths is no length.
+                    std::string pattern = withoutComplexElements(withoutLineEnd(line + 2));
+                    pattern = pattern.substr(0, pattern.find(';'));
+                    values = patternValues(pattern, std::size_t(ACAD_LTYPE::kMaxElements));
+                }
                 break;
             }
         }

@@ -309,6 +309,47 @@ TEST_F(DxfTest, LinetypesLoadFromLinFiles) {
     EXPECT_EQ(Errors()[0], "不能打开指定的线型文件：\n" + missing + "!\n ");
 }
 
+// Complex linetypes as the common linetype files lay them out: a text or a
+// shape in brackets between the dashes. The linetype keeps its dash, gap and
+// dot lengths; the bracketed parts are no lengths. Comments of one
+// semicolon, as other writers put them, are no lengths either.
+TEST_F(DxfTest, ComplexLinetypesKeepTheirDashesAndGaps) {
+    TestFolder folder;
+    WriteBytes(folder.path() / "complex.lin",
+               "*GAS_LINE,Gas line ----GAS----GAS----GAS----\r\n"
+               "A,.5,-.2,[\"GAS\",STANDARD,S=.1,R=0.0,X=-0.1,Y=-.05],-.25\r\n"
+               "*FENCELINE1,Fenceline circle ----0-----0----0-----0----\r\n"
+               "A,.25,-.1,[CIRC1,ltypeshp.shx,x=-.1,s=.1],-.1,1\r\n"
+               "*QUOTED,A text holding brackets\r\n"
+               "A,.5,-.2,[\"[A],B\",STANDARD,S=.1],-.2\r\n"
+               "; written by another program, with comments of one semicolon\r\n"
+               "*SEMICOLON,Dashed with comments\r\n"
+               "; the lengths follow\r\n"
+               "A,.5,-.25 ; dash and gap\r\n");
+    const std::string path = folder.text() + "complex.lin";
+    const struct {
+        const char* name;
+        std::vector<double> elements;
+        double length;
+    } cases[] = {
+        {"GAS_LINE", {0.5, -0.2, -0.25}, 0.95},
+        {"FENCELINE1", {0.25, -0.1, -0.1, 1.0}, 1.45},
+        {"QUOTED", {0.5, -0.2, -0.2}, 0.9},
+        {"SEMICOLON", {0.5, -0.25}, 0.75},
+    };
+    DXF drawing;
+    drawing.NewDxf();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ACAD_LTYPE* linetype = drawing.LoadLType(path.c_str(), c.name);
+        ASSERT_NE(linetype, nullptr);
+        ASSERT_EQ(linetype->elementCount, int(c.elements.size()));
+        for (std::size_t i = 0; i < c.elements.size(); ++i)
+            EXPECT_FLOAT_EQ(float(linetype->elements[i]), float(c.elements[i])) << i;
+        EXPECT_FLOAT_EQ(float(linetype->patternLength), float(c.length));
+    }
+}
+
 TEST_F(DxfTest, LookupsOfEntitiesGoThroughTheirOwner) {
     DXF drawing;
     drawing.NewDxf();

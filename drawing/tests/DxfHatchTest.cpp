@@ -108,6 +108,35 @@ TEST_F(DxfTest, PatternLinesComeFromThePatternFileInDrawingCoordinates) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Pattern files of other writers: comment lines with one semicolon (of five
+// words and more), comments after the values, CR LF line ends, tabs.
+TEST_F(DxfTest, PatternFilesOfOtherWritersGiveTheirLines) {
+    TestFolder folder;
+    WriteBytes(folder.path() / "other.pat",
+               "; pattern file written by another program\r\n"
+               "*BRICKS, Brick courses\r\n"
+               "; the bed joints of every course come first\r\n"
+               "0, 0,0, 0,.25 ; bed joints\r\n"
+               "90,\t0,0, .25,.25, .25,-.25\r\n"
+               "\r\n"
+               "*NEXT\r\n"
+               "45, 0,0, 0,.125\r\n");
+    ACAD_HATCH hatch;
+    hatch.SetPattern(1, (folder.text() + "other.pat").c_str(), "BRICKS", 0, 1, false);
+    ASSERT_EQ(hatch.patternLines.size(), 2u);
+    EXPECT_EQ(hatch.patternLineCount, 2);
+    const HATCH_PATTERN_DATA& bed = *hatch.patternLines[0];
+    EXPECT_FLOAT_EQ(float(bed.angle), 0);
+    EXPECT_NEAR(bed.offsetY, 0.25, 1e-6);
+    EXPECT_TRUE(bed.dashes.empty());
+    const HATCH_PATTERN_DATA& head = *hatch.patternLines[1];
+    EXPECT_FLOAT_EQ(float(head.angle), 90);
+    EXPECT_NEAR(head.offsetX, -0.25, 1e-6);  // (.25, .25) turned by 90 degrees
+    EXPECT_NEAR(head.offsetY, 0.25, 1e-6);
+    EXPECT_EQ(head.dashes, (std::vector<double>{0.25, -0.25}));
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(DxfTest, PatternFilesThatFailAreReported) {
     PatternFile pat;
     ACAD_HATCH hatch;

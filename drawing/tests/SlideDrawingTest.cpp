@@ -95,6 +95,41 @@ TEST_F(SlideDrawingTest, ReadsEveryRecordKind) {
     }
 }
 
+// The new header's test number gives the byte order of every 16-bit value:
+// a slide written high byte first reads as the same slide written low byte
+// first.
+TEST_F(SlideDrawingTest, SlidesOfEitherByteOrderReadAlike) {
+    const auto records = [](SldWriter w) {
+        return w.colour(3)
+            .vector(572, 292, 0, 0)
+            .offsetVector(-3, 4, 6, -7)
+            .commonEndpoint(5, -2)
+            .fill(4, -1)
+            .fill(300, 10)
+            .fill(410, 10)
+            .fill(410, 120)
+            .fill(300, 120)
+            .fill(0, -1)
+            .vector(1, 2, 3, 4)
+            .end()
+            .bytes();
+    };
+    const std::vector<ItemView> expected = {colourChange(3),
+                                            line(572, 292, 0, 0),
+                                            line(569, 296, 578, 285),
+                                            line(569, 296, 574, 294),
+                                            solid({300, 10, 410, 10, 410, 120, 300, 120}),
+                                            line(1, 2, 3, 4)};
+    const std::string little = records(SldWriter::ordered(false));
+    const std::string big = records(SldWriter::ordered(true));
+    ASSERT_NE(little, big);
+    int result = 0;
+    EXPECT_EQ(itemsRead(little, &result), expected);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(itemsRead(big, &result), expected);
+    EXPECT_EQ(result, 1);
+}
+
 TEST_F(SlideDrawingTest, FillsTakeThreeOrFourVertices) {
     const struct {
         const char* name;

@@ -29,15 +29,18 @@ constexpr std::size_t kSlideStartBytes = 19;     // identification, type, level
 constexpr std::size_t kOldSlideRecords = 34;     // after an old header
 constexpr std::size_t kNewSlideRecords = 31;     // after a new header
 
-// Reads little-endian values from a slide's bytes; every read fails (and
-// leaves the position) when the bytes run out.
+// Reads values from a slide's bytes, 16-bit ones in the slide's byte order;
+// every read fails (and leaves the position) when the bytes run out.
 class SlideCursor {
 public:
-    explicit SlideCursor(std::string_view bytes, std::size_t at) : m_bytes(bytes), m_at(at) {}
+    SlideCursor(std::string_view bytes, std::size_t at, bool bigEndian)
+        : m_bytes(bytes), m_at(at), m_bigEndian(bigEndian) {}
 
     std::optional<uint16_t> word() {
         if (m_bytes.size() - m_at < 2) return std::nullopt;
-        const auto v = uint16_t(uint8_t(m_bytes[m_at]) | uint8_t(m_bytes[m_at + 1]) << 8);
+        const auto first = uint8_t(m_bytes[m_at]);
+        const auto second = uint8_t(m_bytes[m_at + 1]);
+        const auto v = m_bigEndian ? uint16_t(first << 8 | second) : uint16_t(first | second << 8);
         m_at += 2;
         return v;
     }
@@ -54,10 +57,23 @@ public:
 private:
     std::string_view m_bytes;
     std::size_t m_at;
+    bool m_bigEndian;
 };
 
-uint16_t slideWordAt(std::string_view bytes, std::size_t at) {
-    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+uint16_t slideWordAt(std::string_view bytes, std::size_t at, bool bigEndian) {
+    return bigEndian ? uint16_t(uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]))
+                     : uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+// The new header's test number 0x1234 tells the byte order of every 16-bit
+// value of the slide: a slide written high byte first (on a machine of that
+// order) stores it as 0x12, 0x34. Any other value, and the old header, which
+// has no test number, read low byte first.
+constexpr std::size_t kSlideTestNumberAt = 29;
+
+bool slideIsBigEndian(std::string_view bytes, uint8_t level) {
+    return level != 1 && bytes.size() >= kSlideTestNumberAt + 2 && uint8_t(bytes[kSlideTestNumberAt]) == 0x12 &&
+           uint8_t(bytes[kSlideTestNumberAt + 1]) == 0x34;
 }
 
 }  // namespace
@@ -96,10 +112,11 @@ int SlideDrawing::Read(std::string_view bytes) {
     if (bytes.size() < recordsAt) return 0;
     m_type = uint8_t(bytes[17]);
     m_level = level;
-    m_highX = slideWordAt(bytes, 19);
-    m_highY = slideWordAt(bytes, 21);
+    const bool bigEndian = slideIsBigEndian(bytes, level);
+    m_highX = slideWordAt(bytes, 19, bigEndian);
+    m_highY = slideWordAt(bytes, 21, bigEndian);
 
-    SlideCursor in(bytes, recordsAt);
+    SlideCursor in(bytes, recordsAt, bigEndian);
     auto addLine = [&](int fx, int fy, int tx, int ty) {
         CSlideItem& item = Append(CSlideItem::kLine);
         item.x[0] = float(fx);

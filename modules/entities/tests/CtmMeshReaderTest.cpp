@@ -225,6 +225,69 @@ TEST(CtmMeshReader, MeshesOfEveryMethodAndMapWrittenFromTheFormatReadBackTheirPy
     }
 }
 
+// Meshes with two UV maps (the second without a file name), two attribute
+// maps and a comment, in each method; the MG2 one with a coarse vertex
+// precision on a finer grid and its own map precisions. Every part reads back
+// to the values written, within the precision the method keeps.
+TEST(CtmMeshReader, TwoMapsOfEachKindReadBackInEveryMethod) {
+    const std::vector<float> kUv[2] = {{0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0.5f}, {0, 0, 4, 0, 4, 2, 0, 2, 2, 1}};
+    const std::vector<float> kAttributes[2] = {
+        {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0.5f, 0.5f, 0.5f, 1},
+        {0.25f, 0.5f, 0.75f, 1, 0.25f, 0.5f, 0.75f, 1, 0.25f, 0.5f, 0.75f, 1, 0.25f, 0.5f, 0.75f, 1, 0.25f, 0.5f,
+         0.75f, 1}};
+    const char* kUvNames[2][2] = {{"Diffuse", "rock.png"}, {"Detail", ""}};
+    const char* kAttributeNames[2] = {"Colour", "Weight"};
+    struct Case {
+        const char* file;
+        double vertexTolerance;  // half the vertex precision for MG2
+        double mapTolerance;
+        bool normals;
+    };
+    const Case kCases[] = {
+        {"pyramid_raw_twomaps.ctm", 0, 0, true},
+        {"pyramid_mg1_twomaps.ctm", 0, 0, true},
+        {"pyramid_mg2_twomaps.ctm", 1.0 / 128, 1.0 / 2048, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = readTestFile(writtenMesh(c.file));
+        ASSERT_FALSE(bytes.empty());
+        std::size_t length = 0;
+        modelparts::CtmReadStatus status = modelparts::CtmReadStatus::Damaged;
+        modelparts::CtmContextPtr context = modelparts::LoadCtmMesh(bytes, length, status);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(length, bytes.size());
+        auto* ctm = static_cast<CTMcontext>(context.get());
+        EXPECT_STREQ(ctmGetString(ctm, CTM_FILE_COMMENT),
+                     "pyramid with two maps of each kind, written from the format description");
+        ASSERT_EQ(ctmGetInteger(ctm, CTM_UV_MAP_COUNT), 2u);
+        ASSERT_EQ(ctmGetInteger(ctm, CTM_ATTRIB_MAP_COUNT), 2u);
+        for (int m = 0; m < 2; ++m) {
+            const auto uvMap = static_cast<CTMenum>(CTM_UV_MAP_1 + m);
+            EXPECT_STREQ(ctmGetUVMapString(ctm, uvMap, CTM_NAME), kUvNames[m][0]) << m;
+            const char* fileName = ctmGetUVMapString(ctm, uvMap, CTM_FILE_NAME);
+            EXPECT_STREQ(fileName ? fileName : "", kUvNames[m][1]) << m;
+            const CTMfloat* uv = ctmGetFloatArray(ctm, uvMap);
+            ASSERT_NE(uv, nullptr);
+            for (std::size_t i = 0; i < kUv[m].size(); ++i)
+                EXPECT_NEAR(uv[i], kUv[m][i], c.mapTolerance) << m << " " << i;
+            const auto attributeMap = static_cast<CTMenum>(CTM_ATTRIB_MAP_1 + m);
+            EXPECT_STREQ(ctmGetAttribMapString(ctm, attributeMap, CTM_NAME), kAttributeNames[m]) << m;
+            const CTMfloat* values = ctmGetFloatArray(ctm, attributeMap);
+            ASSERT_NE(values, nullptr);
+            for (std::size_t i = 0; i < kAttributes[m].size(); ++i)
+                EXPECT_NEAR(values[i], kAttributes[m][i], c.mapTolerance) << m << " " << i;
+        }
+        modelparts::CtmMeshData mesh;
+        ASSERT_TRUE(modelparts::CopyCtmMesh(context.get(), mesh));
+        ASSERT_EQ(mesh.vertices.size(), kPyramidVertices.size());
+        for (std::size_t i = 0; i < kPyramidVertices.size(); ++i)
+            EXPECT_NEAR(mesh.vertices[i], kPyramidVertices[i], c.vertexTolerance) << i;
+        EXPECT_EQ(mesh.indices, kPyramidIndices);
+        EXPECT_EQ(mesh.normals.size(), c.normals ? mesh.vertices.size() : 0u);
+    }
+}
+
 // Damaged copies of real and written meshes: cut, bit-flipped, a field set
 // to an extreme value, or replaced by noise. Each is read whole (a mesh
 // whose every index names a vertex and whose every coordinate is finite)

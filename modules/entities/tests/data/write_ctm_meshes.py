@@ -142,6 +142,10 @@ PYRAMID_INDICES = [0, 2, 1, 0, 3, 2, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4]
 PYRAMID_NORMALS = [0, 0, 1] * 5
 PYRAMID_UV = [('Diffuse', 'rock.png', [0, 0, 1, 0, 1, 1, 0, 1, 0.5, 0.5])]
 PYRAMID_ATTRIBUTES = [('Colour', [1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0.5, 0.5, 0.5, 1])]
+# Two maps of each kind, the second UV map without a file name, and a longer comment.
+PYRAMID_TWO_UVS = PYRAMID_UV + [('Detail', '', [0, 0, 4, 0, 4, 2, 0, 2, 2, 1])]
+PYRAMID_TWO_ATTRIBUTES = PYRAMID_ATTRIBUTES + [('Weight', [0.25, 0.5, 0.75, 1] * 5)]
+TWO_MAPS_COMMENT = 'pyramid with two maps of each kind, written from the format description'
 
 if __name__ == '__main__':
     V, I = PYRAMID_VERTICES, PYRAMID_INDICES
@@ -153,6 +157,14 @@ if __name__ == '__main__':
         'pyramid_mg1_maps.ctm': write_mg1(V, I, *extras, comment='pyramid, MG1'),
         'pyramid_mg2.ctm': write_mg2(V, I),
         'pyramid_mg2_maps.ctm': write_mg2(V, I, *extras, comment='pyramid, MG2'),
+        'pyramid_raw_twomaps.ctm': write_raw(V, I, PYRAMID_NORMALS, PYRAMID_TWO_UVS, PYRAMID_TWO_ATTRIBUTES,
+                                             comment=TWO_MAPS_COMMENT),
+        'pyramid_mg1_twomaps.ctm': write_mg1(V, I, PYRAMID_NORMALS, PYRAMID_TWO_UVS, PYRAMID_TWO_ATTRIBUTES,
+                                             comment=TWO_MAPS_COMMENT),
+        # a coarse vertex precision (1/64) on a finer grid, and other map precisions
+        'pyramid_mg2_twomaps.ctm': write_mg2(V, I, None, PYRAMID_TWO_UVS, PYRAMID_TWO_ATTRIBUTES,
+                                             comment=TWO_MAPS_COMMENT, precision=1.0 / 64, divisions=(3, 2, 2),
+                                             uv_precision=1.0 / 1024, attr_precision=1.0 / 1024),
     }
     for name, data in meshes.items():
         with open(name, 'wb') as out:
