@@ -50,8 +50,12 @@ public:
     // the two go at about the same pace, each overtaking costs the thread a
     // record inflated for nothing and both of them the cache lines of the
     // other's counts; with a longer lead they overtake each other less often,
-    // and the reader inflates a longer run of records each time.
-    static constexpr uint32_t kLeadRecords = 32;
+    // and the reader inflates a longer run of records each time. With 512
+    // rather than 32, reads of 100 000 entities (in slices, and over 256
+    // layers) took some 3 % less time, those of 10 000 and of 500 000 about
+    // the same; with 2048, up to a fifth more, the reader then inflating too
+    // long runs alone.
+    static constexpr uint32_t kLeadRecords = 512;
 
     // One record inflated ahead: where its compressed bytes begin in the
     // file, their count, and the inflated bytes when they inflated to
