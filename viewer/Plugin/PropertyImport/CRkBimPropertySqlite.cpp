@@ -94,7 +94,8 @@ void CRkBimPropertySqlite::Import() {
     if (sqlite3_prepare_v2(database, "SELECT ElementID, PropertyGroup, PropertyName,PropertyValue FROM ElementProperty;",
                            -1, &statement, nullptr) == SQLITE_OK) {
         std::optional<SqliteElementDocument> open;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
             std::wstring key = sqliteColumnText(statement, 0);
             if (!open || open->Key() != key) {
                 if (open) m_entries.push_back(open->Entry());
@@ -108,6 +109,19 @@ void CRkBimPropertySqlite::Import() {
         // end-marker row. A marker's own document is only taken when it is
         // all the table holds.
         if (open && (open->Key() != kEndMarkerKey || m_entries.empty())) m_entries.push_back(open->Entry());
+        // A table that ends in an error rather than after its last row (damaged
+        // pages, a file cut short) gave only the rows before the damage: none of
+        // it is imported, and the user is told, as for a database that does not
+        // open.
+        if (step != SQLITE_DONE) {
+            WritePropertyImportLog(kSqliteImporterSource, __LINE__, kLogError,
+                                   L"属性数据库已损坏: " + platform::utf8ToWide(sqlite3_errmsg(database)));
+            m_entries.clear();
+            sqlite3_finalize(statement);
+            sqlite3_close(database);
+            platform::messageBox(L"读取QMF数据库失败", L"Strataview", platform::MB_OK);
+            return;
+        }
     }
     sqlite3_finalize(statement);
     sqlite3_close(database);
