@@ -51,11 +51,15 @@ private:
     std::map<std::wstring, XmlElement> m_groups;
 };
 
-// A column as text; NULL reads as the empty text.
+// A column as text; NULL reads as the empty text. A text ends at the first
+// NUL character it holds, as the NUL-ended texts compared and stored below
+// end there: the element's key and its document's Number stay the same text.
 std::wstring sqliteColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!text) return {};
-    return platform::utf8ToWide(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+    std::string_view bytes(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return platform::utf8ToWide(bytes);
 }
 
 // Adds the property of one row to its element's document.

@@ -213,3 +213,21 @@ TEST_F(SqlitePropertyImport, DatabaseWithDamagedPagesGivesNoEntries) {
         EXPECT_EQ(after, bytes);
     }
 }
+
+// A text column that holds a NUL character (a writer that stored its buffer's
+// length, or a damaged record) counts up to that character, as a text handed
+// on as a NUL-ended string does: the entry's key is its document's Number,
+// and an element id that differs only after the NUL is the same element.
+TEST_F(SqlitePropertyImport, TextsEndAtANulTheyHold) {
+    using namespace std::string_literals;
+    const std::vector<EntrySummary> entries = Summarise(Import({
+        row(A, L"组", L"甲", L"1"),
+        row(A + L"\0tail"s, L"组\0x"s, L"乙\0丙"s, L"2\0三"s),
+        row(L"\0"s + B, L"组", L"丁", L"4"),
+        marker(),
+    }));
+    EXPECT_EQ(entries, (std::vector<EntrySummary>{
+                           {A, {{L"Number", A}}, {{L"组", {{L"甲", L"1"}, {L"乙", L"2"}}}}},
+                           {L"", {{L"Number", L""}}, {{L"组", {{L"丁", L"4"}}}}},
+                       }));
+}
