@@ -3,6 +3,8 @@
 #include "drawing/view/WmfPicture.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/Screen.h"
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 
 #include "DxfTestSupport.h"
 #include "TestFiles.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using drawing::CFCoor;
 using drawing::WmfPicture;
@@ -270,4 +273,73 @@ TEST_F(WmfPictureTest, ADrawingSavedAsMetafileReadsBackWithItsLines) {
     EXPECT_EQ(drawing::SaveDxfAsMetafile(&d, (m_folder.text() + "zero.wmf").c_str(), &zero, &none, 0, 0, 0), 0);
     EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "zero.wmf"));
     EXPECT_EQ(drawing::SaveDxfAsMetafile(nullptr, path.c_str(), &width, &height, 0, 0, 0), 0);
+}
+
+// Seeded damaged copies of pictures with and without a placeable header
+// (header fields given edge values, bits flipped, bytes put in or taken out,
+// the file cut short): a picture that is not read leaves the shown picture as
+// it was; one that is read draws, at once and through a zoomed view, with a
+// size of at least one pixel each way, and its first drawing's changes are
+// made once.
+TEST_F(WmfPictureTest, DamagedPicturesReplaceTheShownOneWholeOrNotAtAll) {
+    const std::vector<MetafileRecord> records = {
+        wmfRecord(pd::META_SETWINDOWORG, {-20, -10}),
+        wmfRecord(pd::META_SETWINDOWEXT, {300, 400}),
+        wmfRecord(pd::META_CREATEPENINDIRECT, {0, 2, 0, 0x00FF, 0x0000}),
+        wmfRecord(pd::META_SELECTOBJECT, {0}),
+        wmfRecord(pd::META_CREATEBRUSHINDIRECT, {0, 0x00FF, 0x0000, 0}),
+        wmfRecord(pd::META_SELECTOBJECT, {1}),
+        wmfRecord(pd::META_RECTANGLE, {200, 300, 10, 20}),
+        wmfRecord(pd::META_POLYLINE, {3, 0, 0, 100, 100, 400, 0}),
+        wmfRecord(pd::META_ELLIPSE, {250, 350, 50, 60}),
+        wmfRecord(pd::META_POLYGON, {3, 5, 5, 90, 5, 50, 80}),
+    };
+    const std::string plain = wmfBytes(records);
+    const std::string sources[] = {plain, placeable(0, 0, 4000, 3000, 1000) + plain,
+                                   placeable(-300, -200, 300, 200, 0) + plain};
+    const std::string shownPath = file("shown.wmf", placeable(0, 0, 2000, 1000, 1000) + wmfBytes(diagonal()));
+
+    const uint32_t seed = fuzzSeed(3204);
+    std::mt19937 random(seed);
+    const int rounds = fuzzRounds(120);
+    CFCoor zoomed;
+    zoomed.scale = 37.5f;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string what = "round " + std::to_string(round) + ", seed " + std::to_string(seed);
+        std::string bytes = sources[random() % std::size(sources)];
+        const int damages = 1 + int(random() % 3);
+        for (int d = 0; d < damages && !bytes.empty(); ++d) {
+            if (random() % 3 == 0 && bytes.size() >= drawing::kPlaceableHeaderBytes) {
+                // A header or record field given an edge value.
+                constexpr uint32_t kEdges[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+                putLe(bytes, random() % (bytes.size() - 1), kEdges[random() % std::size(kEdges)], 2 + 2 * int(random() % 2));
+            } else {
+                damageBytesAt(bytes, random() % bytes.size(), random() % 7, random);
+            }
+        }
+        const std::string damagedPath = file("damaged.wmf", bytes);
+
+        WmfPicture picture;
+        ASSERT_EQ(picture.Open(shownPath.c_str()), 1) << what;
+        const std::string shown = picture.Records()->toBytes();
+        const int32_t shownWidth = picture.m_nWidth;
+        const int32_t shownHeight = picture.m_nHeight;
+        if (picture.Replace(damagedPath.c_str()) == 0) {
+            ASSERT_TRUE(picture.IsLoaded()) << what;
+            EXPECT_EQ(picture.Records()->toBytes(), shown) << what;
+            EXPECT_EQ(picture.m_nWidth, shownWidth) << what;
+            EXPECT_EQ(picture.m_nHeight, shownHeight) << what;
+            continue;
+        }
+        ASSERT_TRUE(picture.IsLoaded()) << what;
+        EXPECT_GE(picture.m_nWidth, 1) << what;
+        EXPECT_GE(picture.m_nHeight, 1) << what;
+        EXPECT_EQ(picture.m_nFileLength, int32_t(bytes.size())) << what;
+        auto dc = DrawContext::createRecording(DeviceKind::Window, {800, 600});
+        EXPECT_EQ(picture.Draw(dc.get(), nullptr, Rect{0, 0, 800, 600}), 1) << what;
+        const std::string prepared = picture.Records()->toBytes();
+        EXPECT_EQ(picture.Draw(dc.get(), &zoomed, Rect{0, 0, 800, 600}), 1) << what;
+        EXPECT_EQ(picture.Records()->toBytes(), prepared) << what;
+        if (HasFatalFailure()) return;
+    }
 }

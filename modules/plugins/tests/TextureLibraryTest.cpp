@@ -6,7 +6,10 @@
 #include "database/KtWideCopy.h"
 #include "database/RkImage.h"
 #include "modules/plugins/texture/HvTextureLibrary.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/TextCodec.h"
+#include "platform/os/tests/FuzzBytes.h"
+#include "platform/os/tests/FuzzRounds.h"
 #include "platform/os/tests/TestFolder.h"
 #include "runtime/HvRxClass.h"
 
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -117,6 +121,42 @@ TEST(TextureLibraryTest, AddedTexturesComeBackFromTheSavedGuideInANewLibrary) {
     EXPECT_EQ(std::wstring(reread.Find(7)->GetName()), L" \"引号\" ");
     EXPECT_EQ(std::wstring(reread.Find(7)->GetImagePath()), wideOf(libraryFolder / "纹理.png"));
     EXPECT_EQ(reread.Find(DbObjectId(2)), nullptr);
+}
+
+// Image file names that begin or end with a blank or a quotation mark (the
+// file system allows them) name the same image after the guide is read again;
+// a guide that names its images plainly is written as before.
+TEST(TextureLibraryTest, ImageNamesWithBlanksOrQuotesAtTheirEndsComeBackFromTheSavedGuide) {
+    TestFolder folder;
+    const fs::path libraryFolder = folder / "lib";
+    const fs::path elsewhere = folder / "pictures";
+    fs::create_directories(elsewhere);
+    const std::string names[] = {" lead.png", "trail.png ", "\"quoted\".png", "\"open.png", "\"both\"",
+                                 "'single'", "in side.png", "plain.png"};
+    HvTextureLibrary library;
+    pointLibraryAt(library, libraryFolder);
+    int32_t id = 1;
+    for (const std::string& name : names) {
+        ASSERT_TRUE(writeTestTextureImage(elsewhere / name, 2, 3)) << name;
+        auto* texture = new CPrimitiveTexture(id++);
+        texture->SetImagePath(wideOf(elsewhere / name).c_str());
+        ASSERT_TRUE(library.Add(texture)) << name;
+    }
+    ASSERT_TRUE(library.Save());
+    std::string guide;
+    ASSERT_TRUE(platform::readFileBytes(libraryFolder / "TexLibConfig.ini", guide));
+    EXPECT_NE(guide.find("\nFile=plain.png\n"), std::string::npos);
+    EXPECT_NE(guide.find("\nFile=in side.png\n"), std::string::npos);
+
+    HvTextureLibrary reread;
+    pointLibraryAt(reread, libraryFolder);
+    ASSERT_TRUE(reread.InitData());
+    id = 1;
+    for (const std::string& name : names) {
+        CPrimitiveTexture* found = reread.Find(id++);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(std::wstring(found->GetImagePath()), wideOf(libraryFolder / name)) << name;
+    }
 }
 
 TEST(TextureLibraryTest, RefusedTexturesStayTheCallers) {
@@ -235,3 +275,64 @@ TEST(TextureLibraryTest, TexturesGiveTheirImageAndNewCompleteImages) {
 }
 
 }  // namespace
+
+// Seeded damaged copies of a guide (values made other numbers, texts or
+// marks, bits flipped, sections and lines put in, bytes taken out, the file
+// cut short): a guide is refused whole, the library empty, or read into
+// textures that the library writes back as a guide that reads the same. The
+// damaged guide is never written over by the read.
+TEST_F(TextureLibraryLogTest, DamagedGuidesAreRefusedWholeOrReadIntoALibraryThatSavesTheSame) {
+    TestFolder folder;
+    writeTestTextureLibrary(folder.path(), {4, 5, 13});
+    const fs::path guide = folder / "TexLibConfig.ini";
+    std::string sound;
+    ASSERT_TRUE(platform::readFileBytes(guide, sound));
+    sound += "[Texture27]\r\nFile=\r\nName=\" \xE7\xBA\xB9 \"\r\nQuad1= 1 , 2,3,4,5,6,7,8\r\nQuad2=-1,-2,-3,-4,0,0,0,0\r\n";
+    {
+        writeTestFile(guide, sound);
+        HvTextureLibrary library;
+        pointLibraryAt(library, folder.path());
+        ASSERT_TRUE(library.InitData());
+        ASSERT_EQ(library.count(), 4);
+    }
+    constexpr const char* kValues[] = {"",  "0", "-1", "2147483647", "2147483648", "Texture4", "../x.png", "a/b.png",
+                                       "\"q\"", " ", "1,2", "[Texture5]", "=", ";", "1e3"};
+    constexpr const char* kMarkup[] = {"\n", "\r\n", "[", "]", "=", ",", "\"", ";", "[Texture4]\n", "[Texture99]\n",
+                                       "File=..\\x.png\n", "Quad1=0,0,0,0,0,0,0,0\n", "\xEF\xBB\xBF", "\xFF"};
+    TextureLogCapture log;
+    const uint32_t seed = fuzzSeed(3203);
+    std::mt19937 random(seed);
+    const int rounds = fuzzRounds(150);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string what = "round " + std::to_string(round) + ", seed " + std::to_string(seed);
+        const std::string bytes = damagedMarkup(sound, kValues, kMarkup, "=,[", ",\r\n]", 8, random);
+        writeTestFile(guide, bytes);
+        HvTextureLibrary library;
+        pointLibraryAt(library, folder.path());
+        const bool read = library.InitData();
+        std::string after;
+        ASSERT_TRUE(platform::readFileBytes(guide, after)) << what;
+        EXPECT_EQ(after, bytes) << what;
+        if (!read) {
+            EXPECT_EQ(library.count(), 0) << what;
+            continue;
+        }
+        // Every texture lies in the folder, under an id the guide names.
+        EXPECT_EQ(static_cast<size_t>(library.count()), platform::iniGetSectionNames(guide).size()) << what;
+        ASSERT_TRUE(library.Save()) << what;
+        std::string saved;
+        ASSERT_TRUE(platform::readFileBytes(guide, saved)) << what;
+        HvTextureLibrary again;
+        pointLibraryAt(again, folder.path());
+        ASSERT_TRUE(again.InitData()) << what << "\n" << saved;
+        EXPECT_EQ(again.count(), library.count()) << what;
+        ASSERT_TRUE(again.Save()) << what;
+        std::string savedAgain;
+        ASSERT_TRUE(platform::readFileBytes(guide, savedAgain)) << what;
+        EXPECT_EQ(savedAgain, saved) << what;
+        for (const std::string& section : platform::iniGetSectionNames(guide)) {
+            const std::string file = platform::iniGetString(section, "File", "", guide);
+            EXPECT_EQ(file.find_first_of("/\\"), std::string::npos) << what;
+        }
+    }
+}

@@ -85,6 +85,15 @@ std::string textureNameValue(const wchar_t* name) {
     return value;
 }
 
+// An image file name as one ini value: quoted when the reader would otherwise
+// take blanks or quotes off its ends, so that it names the same file when
+// read again; as it is otherwise.
+std::string textureFileValue(const std::string& name) {
+    const auto strippedEnd = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '\''; };
+    if (!name.empty() && (strippedEnd(name.front()) || strippedEnd(name.back()))) return '"' + name + '"';
+    return name;
+}
+
 }  // namespace
 
 HvTextureLibrary::~HvTextureLibrary() = default;
@@ -142,7 +151,7 @@ bool HvTextureLibrary::Save() {
     std::string text;
     for (const auto& [id, texture] : m_textures) {
         text += "[" + std::string(kTextureSectionPrefix) + std::to_string(id) + "]\n";
-        text += "File=" + textureLibraryPath(texture->GetImagePath()).filename().string() + "\n";
+        text += "File=" + textureFileValue(textureLibraryPath(texture->GetImagePath()).filename().string()) + "\n";
         // Quoted, so that blanks and quotes at either end of a name come back as they were.
         text += "Name=\"" + textureNameValue(texture->GetName()) + "\"\n";
         text += "Quad1=" + formatTextureQuad(texture->m_Quad1) + "\n";

@@ -51,11 +51,15 @@ private:
     std::map<std::wstring, XmlElement> m_groups;
 };
 
-// A column as text; NULL reads as the empty text.
+// A column as text; NULL reads as the empty text. A text ends at the first
+// NUL character it holds, as the NUL-ended texts compared and stored below
+// end there: the element's key and its document's Number stay the same text.
 std::wstring sqliteColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!text) return {};
-    return platform::utf8ToWide(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+    std::string_view bytes(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return platform::utf8ToWide(bytes);
 }
 
 // Adds the property of one row to its element's document.
@@ -94,7 +98,8 @@ void CRkBimPropertySqlite::Import() {
     if (sqlite3_prepare_v2(database, "SELECT ElementID, PropertyGroup, PropertyName,PropertyValue FROM ElementProperty;",
                            -1, &statement, nullptr) == SQLITE_OK) {
         std::optional<SqliteElementDocument> open;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
             std::wstring key = sqliteColumnText(statement, 0);
             if (!open || open->Key() != key) {
                 if (open) m_entries.push_back(open->Entry());
@@ -108,6 +113,19 @@ void CRkBimPropertySqlite::Import() {
         // end-marker row. A marker's own document is only taken when it is
         // all the table holds.
         if (open && (open->Key() != kEndMarkerKey || m_entries.empty())) m_entries.push_back(open->Entry());
+        // A table that ends in an error rather than after its last row (damaged
+        // pages, a file cut short) gave only the rows before the damage: none of
+        // it is imported, and the user is told, as for a database that does not
+        // open.
+        if (step != SQLITE_DONE) {
+            WritePropertyImportLog(kSqliteImporterSource, __LINE__, kLogError,
+                                   L"属性数据库已损坏: " + platform::utf8ToWide(sqlite3_errmsg(database)));
+            m_entries.clear();
+            sqlite3_finalize(statement);
+            sqlite3_close(database);
+            platform::messageBox(L"读取QMF数据库失败", L"Strataview", platform::MB_OK);
+            return;
+        }
     }
     sqlite3_finalize(statement);
     sqlite3_close(database);

@@ -166,3 +166,68 @@ TEST_F(SqlitePropertyImport, UnreadableSourcesGiveNoEntries) {
     EXPECT_TRUE(notDatabase.m_entries.empty());
     EXPECT_TRUE(m_prompts->messageBoxes().empty());
 }
+
+// A database whose table pages are damaged past its first rows (a package
+// database cut or overwritten on disk): the rows before the damage are not
+// imported as if they were all the database held. The import gives no entries
+// and says that the database could not be read; the file stays as it was.
+TEST_F(SqlitePropertyImport, DatabaseWithDamagedPagesGivesNoEntries) {
+    std::vector<PropertyRow> rows;
+    for (int element = 0; element < 20; ++element)
+        for (int property = 0; property < 30; ++property)
+            rows.push_back(row(L"guid-" + std::to_wstring(element), L"组" + std::to_wstring(property % 4),
+                               L"属性" + std::wstring(1, wchar_t(L'a' + property % 26)),
+                               std::wstring(300, wchar_t(L'a' + element)) + std::to_wstring(property)));
+    WritePropertyDatabase(m_file, rows);
+    std::string sound;
+    ASSERT_TRUE(platform::readFileBytes(m_file, sound));
+    constexpr std::size_t kPage = 4096;  // the page size SQLite gives a new database
+    ASSERT_EQ(sound.size() % kPage, 0u);
+    const std::size_t pages = sound.size() / kPage;
+    ASSERT_GT(pages, 20u);
+
+    const struct {
+        const char* what;
+        std::size_t page;  // from 0
+        std::size_t offset;
+        std::string bytes;
+    } damages[] = {
+        {"a leaf page's kind byte", pages - 2, 0, std::string(1, '\x00')},
+        {"a leaf page's cell count", pages - 3, 3, std::string("\xFF\xFF", 2)},
+        {"a leaf page overwritten", pages / 2, 0, std::string(kPage, '\xA5')},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::string bytes = sound;
+        bytes.replace(damage.page * kPage + damage.offset, damage.bytes.size(), damage.bytes);
+        ASSERT_TRUE(platform::writeFileReplacing(m_file, bytes));
+        m_prompts->clear();
+        CRkBimPropertySqlite importer(WidePath(m_file));
+        importer.m_entries.push_back({L"old", L"old"});
+        importer.Import();
+        EXPECT_TRUE(importer.m_entries.empty());
+        ASSERT_EQ(m_prompts->messageBoxes().size(), 1u);
+        EXPECT_EQ(m_prompts->messageBoxes()[0].text, L"读取QMF数据库失败");
+        std::string after;
+        ASSERT_TRUE(platform::readFileBytes(m_file, after));
+        EXPECT_EQ(after, bytes);
+    }
+}
+
+// A text column that holds a NUL character (a writer that stored its buffer's
+// length, or a damaged record) counts up to that character, as a text handed
+// on as a NUL-ended string does: the entry's key is its document's Number,
+// and an element id that differs only after the NUL is the same element.
+TEST_F(SqlitePropertyImport, TextsEndAtANulTheyHold) {
+    using namespace std::string_literals;
+    const std::vector<EntrySummary> entries = Summarise(Import({
+        row(A, L"组", L"甲", L"1"),
+        row(A + L"\0tail"s, L"组\0x"s, L"乙\0丙"s, L"2\0三"s),
+        row(L"\0"s + B, L"组", L"丁", L"4"),
+        marker(),
+    }));
+    EXPECT_EQ(entries, (std::vector<EntrySummary>{
+                           {A, {{L"Number", A}}, {{L"组", {{L"甲", L"1"}, {L"乙", L"2"}}}}},
+                           {L"", {{L"Number", L""}}, {{L"组", {{L"丁", L"4"}}}}},
+                       }));
+}
