@@ -46,14 +46,7 @@ public:
     // The last frame's picture, top row first; null before one was drawn.
     QImage last() const {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (!mLast || !mLast->data()) return {};
-        QImage picture(mLast->s(), mLast->t(), QImage::Format_RGB32);
-        for (int y = 0; y < mLast->t(); ++y) {
-            const unsigned char* row = mLast->data(0, mLast->t() - 1 - y);
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < mLast->s(); ++x) line[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-        }
-        return picture;
+        return mLast ? pictureOfFrame(*mLast) : QImage();
     }
 
 private:

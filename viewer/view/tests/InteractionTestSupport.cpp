@@ -40,6 +40,17 @@
 #include <osg/GL>
 #include <osg/Image>
 
+QImage pictureOfFrame(const osg::Image& image) {
+    if (!image.data()) return {};
+    QImage picture(image.s(), image.t(), QImage::Format_RGB32);
+    for (int y = 0; y < image.t(); ++y) {
+        const unsigned char* row = image.data(0, image.t() - 1 - y);
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < image.s(); ++x) line[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    }
+    return picture;
+}
+
 namespace {
 
 // Sets an environment variable for the life of the object.
@@ -111,14 +122,7 @@ public:
     // The frame read since want(), top row first; null before one was drawn.
     QImage take() const {
         std::lock_guard<std::mutex> lock(mMutex);
-        if (!mImage || !mImage->data()) return {};
-        QImage picture(mImage->s(), mImage->t(), QImage::Format_RGB32);
-        for (int y = 0; y < mImage->t(); ++y) {
-            const unsigned char* row = mImage->data(0, mImage->t() - 1 - y);
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < mImage->s(); ++x) line[x] = qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-        }
-        return picture;
+        return mImage ? pictureOfFrame(*mImage) : QImage();
     }
 
 private:

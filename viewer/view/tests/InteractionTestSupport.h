@@ -63,6 +63,14 @@ inline constexpr int kRoamPane = 33033;
 inline constexpr int kDeleteSubModel = 32776;
 }  // namespace ribbon_commands
 
+namespace osg {
+class Image;
+}
+
+// A frame read back from the GL buffer (RGB rows, bottom row first) as a
+// picture, top row first; null for an image without data.
+QImage pictureOfFrame(const osg::Image& image);
+
 class InteractionTest : public ::testing::Test {
 protected:
     InteractionTest();
