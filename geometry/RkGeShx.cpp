@@ -182,17 +182,31 @@ void drawCircleArc(Pen& pen, double radius, double startDegrees, double endDegre
     drawArc(pen, cx, cy, radius, a0, sweep * kShxPi / 180.0, cx + radius * std::cos(a1), cy + radius * std::sin(a1));
 }
 
-// The octant arc: radius, then (-)0SC: clockwise when negative, starting
-// octant S, octant count C (0 is a full circle).
-template <class Pen>
-void drawOctantArc(Pen& pen, unsigned char radius, unsigned char spec, float factor) {
-    const int value = signedByte(spec);
+// An arc's octant byte (-)0SC: clockwise when negative, starting octant S,
+// octant count C (0 is a full circle).
+struct OctantSweep {
+    int first = 0;
+    int count = 8;
+    bool clockwise = false;
+};
+
+OctantSweep octantSweep(unsigned char octants) {
+    const int value = signedByte(octants);
     const int magnitude = value < 0 ? -value : value;
-    const int first = (magnitude >> 4) & 7;
-    const int count = (magnitude & 7) == 0 ? 8 : magnitude & 7;
-    const double start = first * 45.0;
-    const double end = start + (value < 0 ? -count : count) * 45.0;
-    drawCircleArc(pen, radius * static_cast<double>(factor), start, end, value < 0);
+    OctantSweep sweep;
+    sweep.first = (magnitude >> 4) & 7;
+    sweep.count = (magnitude & 7) == 0 ? 8 : magnitude & 7;
+    sweep.clockwise = value < 0;
+    return sweep;
+}
+
+// The octant arc: radius, then its octant byte.
+template <class Pen>
+void drawOctantArc(Pen& pen, unsigned char radius, unsigned char octants, float factor) {
+    const OctantSweep sweep = octantSweep(octants);
+    const double start = sweep.first * 45.0;
+    const double end = start + (sweep.clockwise ? -sweep.count : sweep.count) * 45.0;
+    drawCircleArc(pen, radius * static_cast<double>(factor), start, end, sweep.clockwise);
 }
 
 // The fractional arc: start and end offsets in 1/256 of an octant from the
@@ -200,23 +214,22 @@ void drawOctantArc(Pen& pen, unsigned char radius, unsigned char spec, float fac
 // for the octant arc. With both offsets 0 it is the octant arc.
 template <class Pen>
 void drawFractionalArc(Pen& pen, const unsigned char* op, float factor) {
-    const int value = signedByte(op[4]);
-    const int magnitude = value < 0 ? -value : value;
-    const int first = (magnitude >> 4) & 7;
-    const int count = (magnitude & 7) == 0 ? 8 : magnitude & 7;
+    const OctantSweep sweep = octantSweep(op[4]);
+    const int first = sweep.first;
+    const int count = sweep.count;
     const double startOffset = op[0] * 45.0 / 256.0;
     const double endOffset = op[1] * 45.0 / 256.0;
     const double radius = (op[2] * 256.0 + op[3]) * factor;
     double start = 0.0;
     double end = 0.0;
-    if (value >= 0) {
+    if (!sweep.clockwise) {
         start = first * 45.0 + startOffset;
         end = op[1] == 0 ? (first + count) * 45.0 : (first + count - 1) * 45.0 + endOffset;
     } else {
         start = first * 45.0 - startOffset;
         end = op[1] == 0 ? (first - count) * 45.0 : (first - count + 1) * 45.0 - endOffset;
     }
-    drawCircleArc(pen, radius, start, end, value < 0);
+    drawCircleArc(pen, radius, start, end, sweep.clockwise);
 }
 
 // The bulge arc to (dx, dy): bulge ±127 is a half circle, 0 a straight line,
