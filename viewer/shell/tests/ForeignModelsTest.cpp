@@ -72,6 +72,26 @@ protected:
         EXPECT_NE(model, nullptr);
         return model;
     }
+
+    // A new document and a folder of the model's own holding a copy of it
+    // and of checker.png under the name `picture`.
+    fs::path newDocumentWithCopy(const fs::path& data, const std::string& file, const std::string& picture) {
+        EXPECT_TRUE(document().OnNewDocument());
+        const fs::path folder = mFolder / file;
+        fs::create_directories(folder);
+        fs::copy_file(data / file, folder / file);
+        fs::copy_file(data / "checker.png", folder / picture);
+        return folder;
+    }
+
+    // The model imported through the ribbon, without a message box; null
+    // (a failure) when it did not come in as the drawing's one entity.
+    HvMulSpTriMesh* importedModel(const fs::path& file) {
+        mResponder->clear();
+        clickImport(file);
+        for (const auto& box : messageBoxes()) ADD_FAILURE() << platform::wideToUtf8(box.text);
+        return onlyModel();
+    }
 };
 
 void expectSummary(const ModelSummary& got, const ModelSummary& want) {
@@ -131,18 +151,11 @@ TEST_F(ForeignModelsTest, ModelsOfOtherWritersComeInWholeWhereTheyLieAndStaySoAf
     ASSERT_TRUE(start());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.form);
-        ASSERT_TRUE(document().OnNewDocument());
-        const fs::path folder = mFolder / c.file;
-        fs::create_directories(folder);
-        fs::copy_file(data / c.file, folder / c.file);
-        fs::copy_file(data / "checker.png", folder / "checker.png");
+        const fs::path folder = newDocumentWithCopy(data, c.file, "checker.png");
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::green);
         ASSERT_TRUE(picture.save(QString::fromStdString((folder / "texture image.jpg").string()), "JPG"));
-        mResponder->clear();
-        clickImport(folder / c.file);
-        for (const auto& box : messageBoxes()) ADD_FAILURE() << platform::wideToUtf8(box.text);
-        HvMulSpTriMesh* model = onlyModel();
+        HvMulSpTriMesh* model = importedModel(folder / c.file);
         ASSERT_NE(model, nullptr);
         expectSummary(summaryOf(*model), c.want);
 
@@ -204,15 +217,8 @@ TEST_F(ForeignModelsTest, MappingCoordinatesStayWithTheirPointsInEveryMaterialsP
     ASSERT_TRUE(start());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_TRUE(document().OnNewDocument());
-        const fs::path folder = mFolder / c.file;
-        fs::create_directories(folder);
-        fs::copy_file(data / c.file, folder / c.file);
-        fs::copy_file(data / "checker.png", folder / c.picture);
-        mResponder->clear();
-        clickImport(folder / c.file);
-        for (const auto& box : messageBoxes()) ADD_FAILURE() << platform::wideToUtf8(box.text);
-        HvMulSpTriMesh* model = onlyModel();
+        const fs::path folder = newDocumentWithCopy(data, c.file, c.picture);
+        HvMulSpTriMesh* model = importedModel(folder / c.file);
         ASSERT_NE(model, nullptr);
         expectSummary(summaryOf(*model), c.want);
         expectStripMapping(*model);
