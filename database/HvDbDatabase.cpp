@@ -99,6 +99,14 @@ Vand::ErrorStatus HvDbDatabase::readReplacing(const wchar_t* path) {
 Vand::ErrorStatus HvDbDatabase::readInto() {
     HvDbImpDatabase& imp = *mImp;
     imp.createTables();
+    // Entities bound from here on are marked for the pass over the block
+    // records below; the marking ends with that pass, or with the read.
+    struct BindingRead {
+        explicit BindingRead(HvDbImpDatabase& db) : mDb(db) { mDb.mBindingRead = true; }
+        ~BindingRead() { end(); }
+        void end() { mDb.mBindingRead = false; }
+        HvDbImpDatabase& mDb;
+    } bindingRead(imp);
 
     std::wstring header;
     Vand::ErrorStatus status = HvDbModelFile::readHeader(imp.mPath, header);
@@ -121,6 +129,7 @@ Vand::ErrorStatus HvDbDatabase::readInto() {
     // The block table's relevance(), with the entities' ids taken on the way.
     int32_t appendedCounted = 0;
     const int32_t entityLargest = imp.resolveBlockEntities(appendedCounted);
+    bindingRead.end();
     imp.mLayerTable->relevance();
     imp.mMaterialTextureTable->relevance();
     imp.mTextureTable->relevance();

@@ -364,7 +364,7 @@ Vand::ErrorStatus HvDbDatahttp::readListedFile(const std::wstring& folder, const
         status = HvDbModelFile::readMain(db, listed, &mCamera);
         mainFileRead = status == Vand::eOk;
     } else if (status == Vand::eOk) {
-        status = ReadEntity(listed.c_str());
+        status = mBindWhileReading ? HvDbModelFile::readSliceBinding(db, listed) : ReadEntity(listed.c_str());
     }
     if (status != Vand::eOk) {
         if (report.problem.empty()) report.problem = L"无法打开该文件";
@@ -373,40 +373,126 @@ Vand::ErrorStatus HvDbDatahttp::readListedFile(const std::wstring& folder, const
     return status;
 }
 
+Vand::ErrorStatus HvDbDatahttp::readEntries(const std::wstring& folder, const std::vector<std::wstring>& entries,
+                                           size_t from, size_t to, std::set<std::wstring>& listed,
+                                           bool& mainFileRead) {
+    // A file the index lists again is read once: read twice, its entities
+    // would come into the model twice, under the same ids.
+    for (size_t i = from; i < to; ++i) {
+        const std::wstring& entry = entries[i];
+        if (!listed.insert(entry).second) {
+            mDatabase->ImpDatabase()->mReadReport.skippedFiles.push_back({entry, L"索引中已列出该文件，没有再次读取"});
+            continue;
+        }
+        const Vand::ErrorStatus status = readListedFile(folder, entry, mainFileRead);
+        if (status != Vand::eOk) return status;
+    }
+    return Vand::eOk;
+}
+
+Vand::ErrorStatus HvDbDatahttp::refuseWithoutMainFile() {
+    // Without the main file no entity has a block record to join: what was
+    // read is no model, and opening it would only replace the user's.
+    HvDbReadReport& report = mDatabase->ImpDatabase()->mReadReport;
+    report.problem = L"索引所列的文件中没有模型的主文件";
+    if (!report.skippedFiles.empty()) {
+        report.problem += L"（缺失或没有读取的文件：";
+        for (size_t i = 0; i < report.skippedFiles.size() && i < 5; ++i) {
+            report.problem += (i ? L"、" : L"") + report.skippedFiles[i].name;
+        }
+        report.problem += report.skippedFiles.size() > 5 ? L"……）" : L"）";
+    }
+    return Vand::eInvalidInput;
+}
+
 Vand::ErrorStatus HvDbDatahttp::ReadIndexFile(const wchar_t* path) {
     if (!path || !mIndexFiler || !mDatabase) return Vand::eInvalidInput;
     const std::wstring indexPath(path);
     std::vector<std::wstring> entries;
     Vand::ErrorStatus status = readIndexEntries(indexPath, entries);
     if (status != Vand::eOk) return status;
-    const std::wstring folder = folderOf(indexPath);
     bool mainFileRead = false;
-    // A file the index lists again is read once: read twice, its entities
-    // would come into the model twice, under the same ids.
     std::set<std::wstring> listed;
-    for (const std::wstring& entry : entries) {
-        if (!listed.insert(entry).second) {
-            mDatabase->ImpDatabase()->mReadReport.skippedFiles.push_back({entry, L"索引中已列出该文件，没有再次读取"});
-            continue;
-        }
-        status = readListedFile(folder, entry, mainFileRead);
-        if (status != Vand::eOk) return status;
-    }
-    // Without the main file no entity has a block record to join: what was
-    // read is no model, and opening it would only replace the user's.
-    if (!mainFileRead) {
-        HvDbReadReport& report = mDatabase->ImpDatabase()->mReadReport;
-        report.problem = L"索引所列的文件中没有模型的主文件";
-        if (!report.skippedFiles.empty()) {
-            report.problem += L"（缺失或没有读取的文件：";
-            for (size_t i = 0; i < report.skippedFiles.size() && i < 5; ++i) {
-                report.problem += (i ? L"、" : L"") + report.skippedFiles[i].name;
+    status = readEntries(folderOf(indexPath), entries, 0, entries.size(), listed, mainFileRead);
+    if (status != Vand::eOk) return status;
+    return mainFileRead ? Vand::eOk : refuseWithoutMainFile();
+}
+
+bool HvDbDatahttp::listsMainFile(const std::wstring& folder, const std::wstring& entry) const {
+    if (!isPlainFileName(entry)) return false;
+    const std::wstring listed = folder + entry;
+    if (listed.size() >= kPathCapacity) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileSystemPath(listed), error) || error) return false;
+    std::wstring header;
+    return HvDbModelFile::readHeader(listed, header) == Vand::eOk && header == HvDbModelFile::kMainHeader;
+}
+
+Vand::ErrorStatus HvDbDatahttp::readIndexBinding(const wchar_t* path, bool& bound) {
+    bound = false;
+    if (!path || !mIndexFiler || !mDatabase) return Vand::eInvalidInput;
+    const std::wstring indexPath(path);
+    std::vector<std::wstring> entries;
+    Vand::ErrorStatus status = readIndexEntries(indexPath, entries);
+    if (status != Vand::eOk) return status;
+    const std::wstring folder = folderOf(indexPath);
+
+    // The main file: the one listed file (its first listing) that begins as one.
+    size_t mainAt = entries.size();
+    {
+        std::set<std::wstring> seen;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!seen.insert(entries[i]).second || !listsMainFile(folder, entries[i])) continue;
+            if (mainAt != entries.size()) {
+                mainAt = entries.size();
+                break;
             }
-            report.problem += report.skippedFiles.size() > 5 ? L"……）" : L"）";
+            mainAt = i;
         }
-        return Vand::eInvalidInput;
     }
-    return Vand::eOk;
+    bool mainFileRead = false;
+    std::set<std::wstring> listed;
+    if (mainAt == entries.size()) {
+        status = readEntries(folder, entries, 0, entries.size(), listed, mainFileRead);
+        if (status != Vand::eOk) return status;
+        return mainFileRead ? Vand::eOk : refuseWithoutMainFile();
+    }
+
+    HvDbReadReport& report = mDatabase->ImpDatabase()->mReadReport;
+    const HvDbReadReport before = report;
+    status = readListedFile(folder, entries[mainAt], mainFileRead);
+    if (status != Vand::eOk || !mainFileRead) {
+        // The main file did not read. Read in index order, the files listed
+        // before it would have been read first: the first of them that is
+        // damaged is the one reported, as ReadIndexFile reports it.
+        const HvDbReadReport mainFailure = report;
+        report = before;
+        bool earlierMain = false;
+        const Vand::ErrorStatus earlier = readEntries(folder, entries, 0, mainAt, listed, earlierMain);
+        if (earlier != Vand::eOk) return earlier;
+        if (status == Vand::eOk) {
+            // Passed over after all (it went away meanwhile): the rest is read as the index lists it.
+            status = readEntries(folder, entries, mainAt, entries.size(), listed, mainFileRead);
+            if (status != Vand::eOk) return status;
+            return mainFileRead ? Vand::eOk : refuseWithoutMainFile();
+        }
+        report.problem = mainFailure.problem;
+        report.offset = mainFailure.offset;
+        report.file = mainFailure.file;
+        return status;
+    }
+
+    // The slices, in index order, each entity bound as it is read.
+    struct Binding {
+        explicit Binding(bool& flag) : mFlag(flag) { mFlag = true; }
+        ~Binding() { mFlag = false; }
+        bool& mFlag;
+    } binding(mBindWhileReading);
+    bound = true;
+    listed.insert(entries[mainAt]);
+    status = readEntries(folder, entries, 0, mainAt, listed, mainFileRead);
+    if (status != Vand::eOk) return status;
+    return readEntries(folder, entries, mainAt + 1, entries.size(), listed, mainFileRead);
 }
 
 Vand::ErrorStatus HvDbDatahttp::ReadConFigFile(const wchar_t* path) {
@@ -465,19 +551,22 @@ Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* pat
     // The slices are read one after the other: a pool's block made ahead
     // while one is read is kept for the next, and given back at the end.
     Vand::ErrorStatus status = Vand::eOk;
+    bool bound = false;
     {
         DbRecordPool::SpareUse spares;
         // One thread inflates ahead of every slice in turn.
         HvbInflateAhead::ReadsInARow inARow;
-        status = model.ReadIndexFile(path);
+        status = model.readIndexBinding(path, bound);
     }
-    // A model that was not read whole is refused whole: nothing of it is
-    // bound, and the view keeps its camera.
+    // A model that was not read whole is refused whole, and the view keeps
+    // its camera: what the array holds was bound to nothing, and what was
+    // bound while reading goes with the model read, which the database
+    // drops.
     if (status != Vand::eOk) {
         model.discardEntities();
         return status;
     }
-    model.relevance();
+    if (!bound) model.relevance();
     const bool cameraTaken = model.showCamera();
     if (HvDbImpDatabase* imp = database->ImpDatabase()) imp->mReadReport.cameraTaken = cameraTaken;
     return Vand::eOk;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,26 @@ public:
     int groupNumber() const { return mGroup; }
 
 private:
+    friend Vand::ErrorStatus hvdbReadSlicedModel(HvDbDatabase* database, const wchar_t* path);
+    // Reads the model as ReadIndexFile does, with the same answers and
+    // reports, and binds each slice's entities to the operating database as
+    // they are read (`bound` true then, and the array stays empty): the main
+    // file, which brings the block records, layers and materials the
+    // entities are bound to, is read first, and the slices after it in index
+    // order, the entities bound while they are at hand rather than in a pass
+    // over all of them once every file has been read. An index that lists
+    // no main file, or more than one, is read as ReadIndexFile reads it
+    // (`bound` false: relevance() binds the array). The model is refused
+    // whole, as with ReadIndexFile: what was bound goes with it.
+    Vand::ErrorStatus readIndexBinding(const wchar_t* path, bool& bound);
+    // Reads the listed files entries[from, to) in order, each once (`listed`
+    // holds the names read or passed over so far), as ReadIndexFile does.
+    Vand::ErrorStatus readEntries(const std::wstring& folder, const std::vector<std::wstring>& entries, size_t from,
+                                  size_t to, std::set<std::wstring>& listed, bool& mainFileRead);
+    // The refusal of an index read with no main file among the files it lists.
+    Vand::ErrorStatus refuseWithoutMainFile();
+    // Whether the listed file `entry` is there and begins as a main file.
+    bool listsMainFile(const std::wstring& folder, const std::wstring& entry) const;
     // Reads the index's entries; 3 (reported) when it cannot be opened or is cut short.
     Vand::ErrorStatus readIndexEntries(const std::wstring& indexPath, std::vector<std::wstring>& entries);
     // Reads one listed file as the main file or a slice, by its header, or passes it over.
@@ -119,6 +140,8 @@ private:
     std::filesystem::path mSlicePart;
     // The camera of the main file read, set on the view once the whole model was read.
     HvDbModelFile::FiledCamera mCamera;
+    // Set while readIndexBinding reads the slices: their entities are bound as they are read.
+    bool mBindWhileReading = false;
 };
 
 // Reads the sliced model whose index is at `path` into `database` and binds

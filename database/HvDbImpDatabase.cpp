@@ -122,6 +122,7 @@ void HvDbImpDatabase::bindReadEntity(RkDbEntity* entity) {
     entity->ImpObject()->mDatabase = mDatabase;
     entityAppended(entity, entity);
     entity->relevance(mDatabase);
+    if (mBindingRead) entity->ImpObject()->mBoundInRead = true;
 }
 
 bool HvDbImpDatabase::takeReadEntity(RkDbEntity* entity) {

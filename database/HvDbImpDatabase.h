@@ -180,4 +180,13 @@ public:
     // Makes the room of the lists that take the entities bound resident
     // ahead of the binding, until the expectation ends.
     std::unique_ptr<DbPagesAhead> mPagesAhead;
+    // True from the start of a read of a model until its pass over every
+    // entity of every block record (resolveBlockEntities): an entity bound
+    // meanwhile (bindReadEntity) is marked, and that pass skips the lookups
+    // that the binding has just made against the same tables. Every table a
+    // read fills is read before any entity is bound (the tables section of a
+    // model file comes before its objects; the main file of a sliced model is
+    // read before its slices are bound), so the second lookup could only find
+    // the same records.
+    bool mBindingRead = false;
 };

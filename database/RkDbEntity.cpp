@@ -124,6 +124,12 @@ Vand::ErrorStatus RkDbEntity::relevance(HvDbDatabase* db) {
 }
 
 Vand::ErrorStatus RkDbEntity::relevance() {
+    // Bound by the read that now resolves its entities: the binding looked
+    // the material, layer and owner up in the same tables a moment ago.
+    if (ImpObject()->mBoundInRead) {
+        ImpObject()->mBoundInRead = false;
+        return Vand::eRelevanceAnswer;
+    }
     HvDbDatabase* db = database();
     if (!db) return Vand::eRelevanceAnswer;
     mMaterialTable = db->ImpDatabase()->mMaterialTextureTable;

@@ -87,4 +87,11 @@ public:
     uint16_t mReflection = 0;
     int16_t mXDataValue = -1;
     KtDb::Visibility mVisibility = KtDb::kVisible;
+    // Set while a read of the database binds the entity (its material, layer
+    // and owner looked up and the entity handed to its owner) and cleared by
+    // the entity's next relevance(): the read's pass over every entity of
+    // every block record then finds those references resolved against the
+    // same tables and need not look them up again (see
+    // HvDbImpDatabase::mBindingRead).
+    bool mBoundInRead = false;
 };

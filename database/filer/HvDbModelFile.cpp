@@ -675,6 +675,15 @@ Vand::ErrorStatus HvDbModelFile::readMain(HvDbImpDatabase& db, const std::wstrin
 
 Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstring& path,
                                            KtArray<RkDbEntity*>& entities) {
+    return readSliceRecords(db, path, [&entities](RkDbEntity* entity) { hvdbAppendGrowing(entities, entity); });
+}
+
+Vand::ErrorStatus HvDbModelFile::readSliceBinding(HvDbImpDatabase& db, const std::wstring& path) {
+    return readSliceRecords(db, path, [&db](RkDbEntity* entity) { db.takeReadEntity(entity); });
+}
+
+template <class Keep>
+Vand::ErrorStatus HvDbModelFile::readSliceRecords(HvDbImpDatabase& db, const std::wstring& path, Keep keep) {
     HvDbReadReport& report = db.mReadReport;
     FILE* file = openForReading(path);
     if (!file) return refuse(report, -1, Vand::eCannotOpenFile, L"无法打开文件");
@@ -690,8 +699,7 @@ Vand::ErrorStatus HvDbModelFile::readSlice(HvDbImpDatabase& db, const std::wstri
     // The file has no count: it is read record by record to its end, and
     // the first record that does not fit refuses the whole file.
     for (uint32_t number = 1; filer.remainingBytes() > 0; ++number) {
-        const Vand::ErrorStatus status = takeRecord(db, filer, reader, compressed, number, 0,
-                                                    [&entities](RkDbEntity* entity) { hvdbAppendGrowing(entities, entity); });
+        const Vand::ErrorStatus status = takeRecord(db, filer, reader, compressed, number, 0, keep);
         if (status != Vand::eOk) return status;
     }
     return Vand::eOk;

@@ -107,4 +107,12 @@ public:
     // already appended stay in `entities` for the caller to discard.
     static Vand::ErrorStatus readSlice(HvDbImpDatabase& db, const std::wstring& path,
                                        KtArray<RkDbEntity*>& entities);
+    // As readSlice, but each entity read is bound to the database at once
+    // (HvDbImpDatabase::takeReadEntity), as the records of a model file are:
+    // the main file, with the block records the entities join, has been read.
+    static Vand::ErrorStatus readSliceBinding(HvDbImpDatabase& db, const std::wstring& path);
+
+private:
+    template <class Keep>
+    static Vand::ErrorStatus readSliceRecords(HvDbImpDatabase& db, const std::wstring& path, Keep keep);
 };

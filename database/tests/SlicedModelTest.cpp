@@ -536,6 +536,8 @@ TEST_F(SlicedModelTest, DamagedFilesRefuseTheWholeModel) {
         {"slice with record version 3", slice, [](std::vector<uint8_t>& b) { b.at(kFirstRecordVersion) = 3; },
          Vand::eNewerVersion, true, true},
         {"slice of random bytes", slice, noise, Vand::eOk, true, true},
+        // The first slice's entities are in the model read by then.
+        {"second slice cut inside its last record", "RkHc_hvb_1.hvbx", cut(5), Vand::eInvalidInput, true, true},
         {"main file cut inside its view section", main, cut(2), Vand::eInvalidInput, true, true},
         {"main file cut inside its tables", main, cutTo(160), Vand::eInvalidInput, true, true},
         {"main file of random bytes", main, noise, Vand::eOk, true, false},
@@ -586,6 +588,41 @@ TEST_F(SlicedModelTest, DamagedFilesRefuseTheWholeModel) {
     HvDbDatabase whole;
     ASSERT_EQ(whole.readFile(indexPath().wstring().c_str()), Vand::eOk);
     EXPECT_EQ(modelValues(whole), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// With several listed files damaged, the report names the first of them in
+// index order, whichever file the reader takes up first.
+TEST_F(SlicedModelTest, OfSeveralDamagedFilesTheFirstListedIsReported) {
+    publish({addEntities({1, 2, 3}), addEntities({4})}, 7340032);
+    struct Case {
+        const char* what;
+        std::vector<std::string> damaged;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"first slice and main file", {"RkHc_hvb_0.hvbx", "RkHc_MAIN_.hvbx"}, "RkHc_hvb_0.hvbx"},
+        {"second slice and main file", {"RkHc_hvb_1.hvbx", "RkHc_MAIN_.hvbx"}, "RkHc_hvb_1.hvbx"},
+        {"both slices", {"RkHc_hvb_0.hvbx", "RkHc_hvb_1.hvbx"}, "RkHc_hvb_0.hvbx"},
+        {"main file only", {"RkHc_MAIN_.hvbx"}, "RkHc_MAIN_.hvbx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> golden;
+        for (const std::string& name : c.damaged) {
+            golden.push_back(readFileBytes(mModel / name));
+            std::vector<uint8_t> cut = golden.back();
+            cut.resize(cut.size() - 3);
+            writeFileBytes(mModel / name, cut);
+        }
+        HvDbDatabase target;
+        target.addKtDbEntity(new TestModelEntity(42, RkGePoint()));
+        EXPECT_EQ(target.readFile(indexPath().wstring().c_str()), Vand::eInvalidInput);
+        EXPECT_EQ(target.lastReadReport().file, fs::path(c.reported).wstring());
+        EXPECT_FALSE(target.lastReadReport().problem.empty());
+        EXPECT_GE(target.lastReadReport().offset, 0);
+        EXPECT_EQ(modelValues(target), std::vector<int32_t>{42}) << "the open model stays";
+        for (size_t i = 0; i < c.damaged.size(); ++i) writeFileBytes(mModel / c.damaged[i], golden[i]);
+    }
 }
 
 // A listed file that is not there is passed over (the model may be fetched
