@@ -54,6 +54,16 @@ std::filesystem::path pathOf(const wchar_t* text) {
     return std::filesystem::path(utf8);
 }
 
+// A module name as the loader compares it: ASCII letters in lower case (as
+// typereg::namesEqual compares them), every other character as it is.
+std::wstring foldedName(const wchar_t* name) {
+    std::wstring folded(name);
+    for (wchar_t& c : folded) {
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+    }
+    return folded;
+}
+
 void reportLoadFailure(const std::wstring& module, const std::string& error) {
     typereg::debugOutput(L"Module \"" + module + L"\" could not be loaded: " + platform::utf8ToWide(error));
 }
@@ -99,6 +109,7 @@ HvRxImpDynamicLinker::~HvRxImpDynamicLinker() {
 }
 
 void HvRxImpDynamicLinker::deleteRecords() {
+    mRecordsByName.clear();
     while (mModules.length() > 0) {
         HvRxSysInfo* record = mModules[mModules.length() - 1];
         mModules.removeAt(mModules.length() - 1);
@@ -106,15 +117,19 @@ void HvRxImpDynamicLinker::deleteRecords() {
     }
 }
 
+void HvRxImpDynamicLinker::appendRecord(HvRxSysInfo* record) {
+    mModules.append(record);
+    mRecordsByName.emplace(foldedName(record->name()), record);
+}
+
 void HvRxImpDynamicLinker::notify(void (HvRxDLinkerReactor::*event)(const wchar_t*), const wchar_t* module) {
     for (int32_t i = 0; i < mReactors.length(); ++i) (mReactors[i]->*event)(module);
 }
 
 HvRxSysInfo* HvRxImpDynamicLinker::findRecord(const wchar_t* name) const {
-    for (int32_t i = 0; i < mModules.length(); ++i) {
-        if (typereg::namesEqual(mModules[i]->name(), name)) return mModules[i];
-    }
-    return nullptr;
+    if (!name) return nullptr;
+    auto found = mRecordsByName.find(foldedName(name));
+    return found == mRecordsByName.end() ? nullptr : found->second;
 }
 
 const HvRxSysInfo* HvRxImpDynamicLinker::findModule(const wchar_t* name) const { return findRecord(name); }
@@ -128,7 +143,7 @@ bool HvRxImpDynamicLinker::handleLine(const wchar_t* line) {
     if (!line || !*line || isSectionLine(line) || findRecord(line)) return true;
     auto* record = new HvRxSysInfo();
     record->setName(line);
-    mModules.append(record);
+    appendRecord(record);
     return true;
 }
 
@@ -196,7 +211,7 @@ bool HvRxImpDynamicLinker::loadModule(const wchar_t* path, bool, bool flag) {
         delete record;
         return false;
     }
-    mModules.append(record);
+    appendRecord(record);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/RkCfgReader.h"
 
 #include <string>
+#include <unordered_map>
 
 // The entry point every module exports as "hvrxEntryPoint": called with 1 and
 // the module's handle right after loading, with 2 before unloading.
@@ -143,12 +144,18 @@ public:
 
 private:
     HvRxSysInfo* findRecord(const wchar_t* name) const;
+    // Appends the record and keeps it findable by its name.
+    void appendRecord(HvRxSysInfo* record);
     void deleteRecords();
     void notify(void (HvRxDLinkerReactor::*event)(const wchar_t*), const wchar_t* module);
     // Loads the library at `path` for `record` and sends message 1.
     bool loadRecord(HvRxSysInfo* record, const std::wstring& path);
 
     KtArray<HvRxSysInfo*> mModules{0, 8};
+    // The records of mModules by their names with ASCII letters folded to
+    // lower case, so that a long list is checked for names already listed in
+    // one look-up a line.
+    std::unordered_map<std::wstring, HvRxSysInfo*> mRecordsByName;
     HvRxImpDynamicLinker* mPrivateLinker = nullptr;
     KtArray<HvRxDLinkerReactor*> mReactors{0, 8};
 };

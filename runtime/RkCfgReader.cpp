@@ -1,10 +1,13 @@
 #include "runtime/RkCfgReader.h"
 
+#include "runtime/TyperegInternal.h"
+
 #include "platform/os/TextCodec.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -17,30 +20,47 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A list longer than this is not read: a module list names a few modules,
+// and a larger (or endless) file would only fill memory with records.
+constexpr std::size_t kMaxListBytes = 1024 * 1024;
+
+// A list saved with a UTF-8 byte-order mark: the mark is no part of the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Longest run of bytes taken as one line; a longer line (no list has one) is
-// handled in runs of this size, so a file without line ends cannot make the
-// reader hold it all.
+// handled in runs of this size.
 constexpr std::size_t kMaxRawLine = 64 * 1024;
 
-// Reads one line (up to and including its line feed) with CR LF turned into
-// LF, as a text-mode stream does; false at the end of the file.
-bool readRawLine(std::FILE* file, std::string& line) {
-    line.clear();
-    int c;
-    while (line.size() < kMaxRawLine && (c = std::fgetc(file)) != EOF) {
-        if (c == '\r') {
-            int next = std::fgetc(file);
-            if (next == '\n') {
-                line.push_back('\n');
-                return true;
-            }
-            if (next != EOF) std::ungetc(next, file);
-            line.push_back('\r');
-            continue;
-        }
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') return true;
+// Reads at most `maxBytes` bytes of `file` into `bytes`; false when the file
+// holds more or a read fails. Reads a stream that is no regular file (a pipe,
+// a device) the same way, so an endless one is bounded too.
+bool readBounded(std::FILE* file, std::size_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    char chunk[16 * 1024];
+    while (true) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        if (got > maxBytes - bytes.size()) return false;
+        bytes.append(chunk, got);
+        if (got < sizeof chunk) return !std::ferror(file);
     }
+}
+
+// Takes one line (up to and including its line feed) from the front of
+// `text`, with CR LF turned into LF, as a text-mode stream does; false at the end.
+bool takeRawLine(std::string_view& text, std::string& line) {
+    line.clear();
+    std::size_t at = 0;
+    while (line.size() < kMaxRawLine && at < text.size()) {
+        const char c = text[at++];
+        if (c == '\r' && at < text.size() && text[at] == '\n') {
+            ++at;
+            line.push_back('\n');
+            break;
+        }
+        line.push_back(c);
+        if (c == '\n') break;
+    }
+    text.remove_prefix(at);
     return !line.empty();
 }
 
@@ -77,8 +97,17 @@ bool RkCfgReader::isSectionLine(const wchar_t* line) {
 bool RkCfgReader::readFile(const std::filesystem::path& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
+    std::string bytes;
+    if (!readBounded(file.get(), kMaxListBytes, bytes)) {
+        typereg::debugOutput(L"List \"" + platform::utf8ToWide(path.string()) +
+                             L"\" is longer than 1 MiB or cannot be read; nothing of it is taken");
+        return false;
+    }
+    file.reset();
+    std::string_view text(bytes);
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::string raw;
-    while (readRawLine(file.get(), raw)) {
+    while (takeRawLine(text, raw)) {
         std::wstring line = platform::gbkToWide(raw);
         for (std::size_t offset = 0; offset < line.size(); offset += kPieceLength) {
             std::wstring piece = line.substr(offset, kPieceLength);

@@ -14,9 +14,11 @@ public:
     virtual ~RkCfgReader();
 
     // Reads the file at `path` (8-bit text in the ANSI code page, lines ended
-    // by LF or CR LF) and hands every cleaned line to handleLine. A line is read
-    // in pieces of at most 509 characters, each handled as a line. False when
-    // the file cannot be opened; true once it was read.
+    // by LF or CR LF; a UTF-8 byte-order mark at its start is skipped) and
+    // hands every cleaned line to handleLine. A line is read in pieces of at
+    // most 509 characters, each handled as a line. False when the file cannot
+    // be opened, or is longer than 1 MiB or cannot be read to its end (a line
+    // of diagnostic output; no line is handed on); true once it was read.
     bool readFile(const std::filesystem::path& path);
 
     // True when a cleaned line is a section line: longer than 2 characters

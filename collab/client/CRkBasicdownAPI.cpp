@@ -42,6 +42,14 @@ bool ReadLimitedLine(std::FILE* file, std::size_t limit, std::string& line) {
     return true;
 }
 
+// Steps over a UTF-8 byte-order mark at the start of a file (one saved by an
+// editor that writes it): the mark is no part of the first line.
+void SkipByteOrderMark(std::FILE* file) {
+    char lead[3] = {};
+    if (std::fread(lead, 1, sizeof lead, file) != sizeof lead || std::memcmp(lead, "\xEF\xBB\xBF", sizeof lead) != 0)
+        std::rewind(file);
+}
+
 // The numeric components of a version text: the text from its first digit,
 // split at ".", each read as its leading digits (0 without).
 std::vector<long long> VersionComponents(const std::string& text) {
@@ -101,6 +109,7 @@ std::filesystem::path CRkBasicdownAPI::GetVersionFilePath() const {
 std::string CRkBasicdownAPI::ReadVersionLine(const std::filesystem::path& path) {
     std::FILE* file = std::fopen(PathText(path).c_str(), "rb");
     if (!file) return {};
+    SkipByteOrderMark(file);
     std::string line;
     std::string found;
     while (ReadLimitedLine(file, kVersionLineLimit, line)) {
@@ -154,6 +163,7 @@ int CRkBasicdownAPI::GetNewVersions(std::string& installedVersion, std::vector<s
                           ? std::fopen(PathText(listFile).c_str(), "rb")
                           : nullptr;
     if (file) {
+        SkipByteOrderMark(file);
         std::string line;
         const long count = ReadLimitedLine(file, kListLineLimit, line) ? std::strtol(line.c_str(), nullptr, 10) : 0;
         for (long i = 0; i < count && ReadLimitedLine(file, kListLineLimit, line); ++i) {

@@ -41,17 +41,26 @@ struct Line {
     std::string ending;  // "\r\n", "\n" or "" for a last line without one
 };
 
-std::vector<Line> splitLines(const std::string& bytes) {
+// An ini file longer than this is not read: its values read as missing, and
+// a write leaves it as it is, as it does a file that cannot be read.
+constexpr std::uintmax_t kMaxIniBytes = std::uintmax_t{16} << 20;
+
+// A file saved with a UTF-8 byte-order mark: the mark is no part of the first
+// line (its section header or key), and a write keeps it where it was.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::vector<Line> splitLines(std::string_view bytes) {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) {
-            lines.push_back({bytes.substr(start), ""});
+            lines.push_back({std::string(bytes.substr(start)), ""});
             break;
         }
         std::size_t textEnd = (end > start && bytes[end - 1] == '\r') ? end - 1 : end;
-        lines.push_back({bytes.substr(start, textEnd - start), bytes.substr(textEnd, end + 1 - textEnd)});
+        lines.push_back({std::string(bytes.substr(start, textEnd - start)),
+                         std::string(bytes.substr(textEnd, end + 1 - textEnd))});
         start = end + 1;
     }
     return lines;
@@ -106,9 +115,26 @@ std::optional<SectionRange> findSection(const std::vector<Line>& lines, std::str
     return std::nullopt;
 }
 
+// The lines of a file's bytes, with the byte-order mark the bytes begin with
+// (or none) apart.
+struct IniText {
+    std::string mark;
+    std::vector<Line> lines;
+};
+
+IniText splitIniText(std::string_view bytes) {
+    IniText text;
+    if (bytes.starts_with(kByteOrderMark)) {
+        text.mark = kByteOrderMark;
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    text.lines = splitLines(bytes);
+    return text;
+}
+
 std::vector<Line> loadLines(const std::filesystem::path& file) {
     std::string bytes;
-    return readFileBytes(file, bytes) ? splitLines(bytes) : std::vector<Line>{};
+    return readFileBytes(file, bytes, kMaxIniBytes) ? splitIniText(bytes).lines : std::vector<Line>{};
 }
 
 std::string defaultEnding(const std::vector<Line>& lines) {
@@ -266,23 +292,27 @@ bool iniWriteString(std::string_view section, std::optional<std::string_view> ke
     std::lock_guard<std::mutex> lock(writeMutex());
     // A file that is there but cannot be read is not rewritten from nothing:
     // the write would replace every line of it with the one line it adds.
-    std::vector<Line> lines;
+    IniText text;
     std::error_code error;
     if (std::filesystem::status(file, error).type() != std::filesystem::file_type::not_found) {
         std::string bytes;
-        if (!readFileBytes(file, bytes)) {
-            t_lastReplaceError = EACCES;
+        if (!readFileBytes(file, bytes, kMaxIniBytes)) {
+            const bool tooLong = std::filesystem::is_regular_file(file, error) &&
+                                 std::filesystem::file_size(file, error) > kMaxIniBytes && !error;
+            t_lastReplaceError = tooLong ? EFBIG : EACCES;
             return false;
         }
-        lines = splitLines(bytes);
+        text = splitIniText(bytes);
     }
+    std::vector<Line>& lines = text.lines;
+    const auto joinText = [&text] { return text.mark + joinLines(text.lines); };
     const std::string ending = defaultEnding(lines);
     auto range = findSection(lines, section);
 
     if (!key) {  // delete the section
         if (!range) return true;
         lines.erase(lines.begin() + range->header, lines.begin() + range->end);
-        return writeFileReplacing(file, joinLines(lines));
+        return writeFileReplacing(file, joinText());
     }
 
     if (!range) {
@@ -292,7 +322,7 @@ bool iniWriteString(std::string_view section, std::optional<std::string_view> ke
         header.append(section).push_back(']');
         lines.push_back({std::move(header), ending});
         lines.push_back({std::string(*key) + "=" + std::string(*value), ending});
-        return writeFileReplacing(file, joinLines(lines));
+        return writeFileReplacing(file, joinText());
     }
 
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
@@ -303,7 +333,7 @@ bool iniWriteString(std::string_view section, std::optional<std::string_view> ke
         } else {
             lines.erase(lines.begin() + i);
         }
-        return writeFileReplacing(file, joinLines(lines));
+        return writeFileReplacing(file, joinText());
     }
     if (!value) return true;
 
@@ -312,7 +342,7 @@ bool iniWriteString(std::string_view section, std::optional<std::string_view> ke
     while (insertAt > range->header + 1 && trim(lines[insertAt - 1].text).empty()) --insertAt;
     if (lines[insertAt - 1].ending.empty()) lines[insertAt - 1].ending = ending;
     lines.insert(lines.begin() + insertAt, Line{std::string(*key) + "=" + std::string(*value), ending});
-    return writeFileReplacing(file, joinLines(lines));
+    return writeFileReplacing(file, joinText());
 }
 
 std::wstring iniGetString(std::wstring_view section, std::wstring_view key, std::wstring_view defaultValue,

@@ -22,7 +22,11 @@ namespace platform {
 // - texts are bytes: GBK values pass through untouched;
 // - a write rewrites only the line it changes (or adds one) and keeps every
 //   other line and byte as it is; it replaces the file through a temporary
-//   file beside it, so a failed write leaves the old file whole.
+//   file beside it, so a failed write leaves the old file whole;
+// - a UTF-8 byte-order mark at the start of the file is no part of its first
+//   line, and a write keeps it;
+// - a file longer than 16 MiB reads as a missing one, and a write leaves it
+//   as it is (false, lastFileReplaceError() EFBIG).
 // Every call reads the file afresh; writes in this process are serialised.
 
 // The value of `key` in `section`, or `defaultValue` (trailing blanks cut).

@@ -140,6 +140,10 @@ TEST(ModuleList, LinesAreCleanedAndDuplicatesIgnored) {
         {"   \n\n//\n", {}},
         {"a//b\n", {L"a"}},
         {longLine.c_str(), {std::wstring(509, L'a'), std::wstring(91, L'a') + L".so"}},
+        // Saved with a UTF-8 byte-order mark: the mark is not part of the first name.
+        {"\xEF\xBB\xBFshapes.dll\r\nSHAPES.DLL\r\ntools.dll\r\n", {L"shapes.dll", L"tools.dll"}},
+        {"\xEF\xBB\xBF[Modules]\nx.so\n", {L"x.so"}},
+        {"\xEF\xBB\xBF// comment\nx.so\n", {L"x.so"}},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -151,6 +155,68 @@ TEST(ModuleList, LinesAreCleanedAndDuplicatesIgnored) {
     }
     HvRxImpDynamicLinker linker;
     EXPECT_FALSE(linker.readFile(folder.path() / "missing.dlcfg"));
+}
+
+// A list is read up to 1 MiB; a longer one, or a stream without end, is
+// refused whole: no name of it is taken.
+TEST(ModuleList, ListsLongerThanTheCapAreRefusedWhole) {
+    constexpr std::size_t kCap = 1024 * 1024;
+    const std::string line = "module-with-a-long-name.so\n";
+    std::string atCap;
+    while (atCap.size() + line.size() <= kCap) atCap += line;
+    atCap += std::string(kCap - atCap.size() - 1, 'x') + "\n";
+    ASSERT_EQ(atCap.size(), kCap);
+    TempFolder folder;
+    const fs::path list = folder.path() / "list.dlcfg";
+    {
+        writeFile(list, atCap);
+        HvRxImpDynamicLinker linker;
+        ASSERT_TRUE(linker.readFile(list));
+        EXPECT_EQ(linker.moduleCount(), 2);
+    }
+    {
+        writeFile(list, atCap + "y.so\n");
+        HvRxImpDynamicLinker linker;
+        EXPECT_FALSE(linker.readFile(list));
+        EXPECT_EQ(linker.moduleCount(), 0);
+    }
+    HvRxImpDynamicLinker endless;
+    EXPECT_FALSE(endless.readFile("/dev/zero"));
+    EXPECT_EQ(endless.moduleCount(), 0);
+}
+
+// Every name is listed once, in the order of its first line, however long the
+// list and whichever case a repeat is written in; lists read one after the
+// other merge, and a loader whose records were deleted takes the names again.
+TEST(ModuleList, LongListsKeepEachNameOnceInTheOrderOfItsFirstLine) {
+    constexpr int kNames = 40000;
+    std::string first;
+    std::string second;
+    Names expected;
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "Module" + std::to_string(i) + ".so";
+        first += name + "\n";
+        if (i % 2 == 0) first += "module" + std::to_string(i / 2) + ".SO\n";
+        expected.push_back(platform::utf8ToWide(name));
+    }
+    for (int i = kNames / 2; i < kNames + 10; ++i) second += "MODULE" + std::to_string(i) + ".so\n";
+    for (int i = kNames; i < kNames + 10; ++i) expected.push_back(L"MODULE" + std::to_wstring(i) + L".so");
+    TempFolder folder;
+    writeFile(folder.path() / "first.dlcfg", first);
+    writeFile(folder.path() / "second.dlcfg", second);
+    HvRxImpDynamicLinker linker;
+    ASSERT_TRUE(linker.readFile(folder.path() / "first.dlcfg"));
+    ASSERT_TRUE(linker.readFile(folder.path() / "second.dlcfg"));
+    EXPECT_EQ(recordNames(linker), expected);
+    ASSERT_NE(linker.findModule(L"MODULE7.SO"), nullptr);
+    EXPECT_EQ(std::wstring(linker.findModule(L"MODULE7.SO")->name()), L"Module7.so");
+    EXPECT_EQ(linker.findModule(L"Module7.so "), nullptr);
+
+    linker.unloadAll(true);
+    EXPECT_EQ(linker.findModule(L"Module7.so"), nullptr);
+    ASSERT_TRUE(linker.readFile(folder.path() / "second.dlcfg"));
+    ASSERT_EQ(linker.moduleCount(), kNames / 2 + 10);
+    EXPECT_EQ(std::wstring(linker.moduleAt(0)->name()), L"MODULE" + std::to_wstring(kNames / 2) + L".so");
 }
 
 TEST_F(ModuleLoaderTest, MissingListLoadsNothing) {

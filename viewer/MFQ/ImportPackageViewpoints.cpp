@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,10 +26,15 @@ constexpr char kViewpointQuery[] =
     "CreateTime, MarkUp, MarkUpBy, MarkUpTime FROM Viewpoint;";
 enum ViewpointColumn { kColumnId = 0, kColumnName = 1, kColumnParentId = 3, kColumnIsFolder = 4, kColumnIsDefault = 7 };
 
+// A column as text; NULL reads as the empty text. A text ends at the first
+// NUL character it holds, as the NUL-ended texts it becomes end there: a
+// folder's id and the parent id of a viewpoint inside it are compared as the
+// view elements' attributes hold them, and a name names its camera file.
 std::string viewpointColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!text) return {};
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    std::string_view bytes(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
 // The records of the rows to import, in row order; nothing when the

@@ -56,6 +56,23 @@ TEST_F(CIniStoreTest, TextFormSectionsItemsAndComments) {
     EXPECT_EQ(m_store.GetValue("Missing", "key", "  default // note "), "default");
 }
 
+// A text file saved with a UTF-8 byte-order mark reads as the same file
+// without it: its first line still opens the first section.
+TEST_F(CIniStoreTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    const std::string text = "[System]\r\nNumSys=2\r\nSys1=甲\r\n[Other]\r\nkey=v\r\n";
+    for (const std::string& lead : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(lead.size());
+        ASSERT_EQ(LoadBytes(lead + text), CIniStore::kText);
+        ASSERT_EQ(m_store.Sections().size(), 2u);
+        EXPECT_EQ(m_store.Sections()[0].m_strName, "System");
+        EXPECT_EQ(m_store.GetValue("System", "NumSys", "0"), "2");
+        EXPECT_EQ(m_store.GetValue("System", "Sys1", "---"), "甲");
+        EXPECT_EQ(m_store.GetValue("Other", "key", ""), "v");
+    }
+    // A mark before a file of nothing else reads nothing.
+    EXPECT_EQ(LoadBytes("\xEF\xBB\xBF"), CIniStore::kNotRead);
+}
+
 TEST_F(CIniStoreTest, ALongLineIsReadInPiecesOf511Bytes) {
     const std::string text = "[System]\nNote=" + std::string(511 - 5, 'x') + "NumSys=4\n";
     ASSERT_EQ(LoadBytes(text), CIniStore::kText);

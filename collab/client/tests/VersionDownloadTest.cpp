@@ -193,6 +193,25 @@ TEST_F(DownloadTest, NewerVersionsComeInAscendingOrderWithoutTextsUnfitForAPath)
     EXPECT_TRUE(newer.empty());
 }
 
+// Both files read the same when an editor saved them with a UTF-8 byte-order
+// mark: the list's first line still gives the number of versions, and the
+// installed version's line holds no mark.
+TEST_F(DownloadTest, FilesSavedWithAByteOrderMarkReadAsWithout) {
+    InstallStandIn();
+    const std::string mark = "\xEF\xBB\xBF";
+    writeTestFile(Lib() / "version_Velmora.txt", mark + "Version 1.0.1\r\n");
+    Publish("Velmora_x64/version.txt", mark + "2\r\n1.0.1\r\n1.0.12\r\n");
+    std::string installed;
+    std::vector<std::string> newer;
+    auto download = Downloader();
+    EXPECT_EQ(download->GetNewVersions(installed, newer), 1);
+    EXPECT_EQ(installed, "Version 1.0.1");
+    EXPECT_EQ(newer, std::vector<std::string>{"1.0.12"});
+    // A file shorter than a mark reads as it is.
+    Publish("Velmora_x64/version.txt", "1");
+    EXPECT_EQ(download->GetNewVersions(installed, newer), 0);
+}
+
 TEST_F(DownloadTest, OnlyAnUpdaterSignedByTheInstalledPublisherIsInstalled) {
     InstallStandIn();
     TestPublisher publisher;

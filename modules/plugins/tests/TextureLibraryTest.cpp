@@ -132,7 +132,8 @@ TEST(TextureLibraryTest, ImageNamesWithBlanksOrQuotesAtTheirEndsComeBackFromTheS
     const fs::path elsewhere = folder / "pictures";
     fs::create_directories(elsewhere);
     const std::string names[] = {" lead.png", "trail.png ", "\"quoted\".png", "\"open.png", "\"both\"",
-                                 "'single'", "in side.png", "plain.png"};
+                                 "'single'", "in side.png", "plain.png", "carriage\rreturn.png", "\rlead.png",
+                                 "trail.png\r"};
     HvTextureLibrary library;
     pointLibraryAt(library, libraryFolder);
     int32_t id = 1;
@@ -157,6 +158,66 @@ TEST(TextureLibraryTest, ImageNamesWithBlanksOrQuotesAtTheirEndsComeBackFromTheS
         ASSERT_NE(found, nullptr) << name;
         EXPECT_EQ(std::wstring(found->GetImagePath()), wideOf(libraryFolder / name)) << name;
     }
+}
+
+// The system logger needs the running database library.
+class TextureLibraryLogTest : public PluginsTest {};
+
+// The guide cannot hold an image file name with a line feed (its reader ends
+// the value there and would take the rest as a line of its own): such an image
+// is not added, nothing is copied, and a guide that would hold one is not
+// written, the old guide staying as it was.
+TEST_F(TextureLibraryLogTest, ImageNamesWithALineFeedAreRefusedAndTheGuideStaysAsItWas) {
+    TestFolder folder;
+    const fs::path libraryFolder = folder / "lib";
+    const fs::path elsewhere = folder / "pictures";
+    fs::create_directories(elsewhere);
+    writeTestTextureLibrary(libraryFolder, {4});
+    const fs::path guide = libraryFolder / "TexLibConfig.ini";
+    const std::string before = readTestFile(guide);
+    HvTextureLibrary library;
+    pointLibraryAt(library, libraryFolder);
+    ASSERT_TRUE(library.InitData());
+
+    TextureLogCapture log;
+    const std::string names[] = {"line\nfeed.png", "\nlead.png", "trail.png\n", "cr\r\nlf.png"};
+    int32_t id = 10;
+    for (const std::string& name : names) {
+        for (const fs::path& where : {elsewhere, libraryFolder}) {
+            const std::string what = where.filename().string() + "/" + name;
+            ASSERT_TRUE(writeTestTextureImage(where / name, 2, 3)) << what;
+            TextureLogSpy::lines().clear();
+            auto texture = std::make_unique<CPrimitiveTexture>(id++);
+            texture->SetImagePath(wideOf(where / name).c_str());
+            EXPECT_FALSE(library.Add(texture.get())) << what;
+            EXPECT_EQ(std::wstring(texture->GetImagePath()), wideOf(where / name)) << what;
+            ASSERT_EQ(TextureLogSpy::lines().size(), 1u) << what;
+            EXPECT_NE(TextureLogSpy::lines()[0].find(L"line feed"), std::wstring::npos) << what;
+        }
+        fs::remove(libraryFolder / name);
+    }
+    EXPECT_EQ(library.count(), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(libraryFolder), fs::directory_iterator()), 2);  // guide, tex4.png
+
+    // A held texture given such an image afterwards keeps the guide from being written.
+    CPrimitiveTexture* held = library.Find(4);
+    ASSERT_NE(held, nullptr);
+    const std::wstring heldImage = held->GetImagePath();
+    held->SetImagePath(wideOf(libraryFolder / "line\nfeed.png").c_str());
+    TextureLogSpy::lines().clear();
+    EXPECT_FALSE(library.Save());
+    EXPECT_EQ(readTestFile(guide), before);
+    ASSERT_EQ(TextureLogSpy::lines().size(), 1u);
+    EXPECT_NE(TextureLogSpy::lines()[0].find(L"line feed"), std::wstring::npos);
+    held->SetImagePath(heldImage.c_str());
+    ASSERT_TRUE(library.Save());
+
+    HvTextureLibrary reread;
+    pointLibraryAt(reread, libraryFolder);
+    ASSERT_TRUE(reread.InitData());
+    EXPECT_EQ(reread.count(), 1);
+    ASSERT_NE(reread.Find(4), nullptr);
+    EXPECT_EQ(std::wstring(reread.Find(4)->GetImagePath()), heldImage);
 }
 
 TEST(TextureLibraryTest, RefusedTexturesStayTheCallers) {
@@ -194,9 +255,6 @@ TEST(TextureLibraryTest, RefusedTexturesStayTheCallers) {
     EXPECT_EQ(std::wstring(clash->GetImagePath()), wideOf(libraryFolder / "5_tex4.png"));
     EXPECT_EQ(QImage(QString::fromStdString((libraryFolder / "tex4.png").string())).width(), 5);
 }
-
-// The system logger needs the running database library.
-class TextureLibraryLogTest : public PluginsTest {};
 
 TEST_F(TextureLibraryLogTest, AMissingOrDamagedGuideGivesAnEmptyLibraryAndALogLine) {
     const std::string soundEntry = "[Texture4]\nFile=tex4.png\nName=a\nQuad1=0,0,0,6,5,6,5,0\nQuad2=0,0,0,6,5,6,5,0\n";

@@ -85,6 +85,16 @@ std::string textureNameValue(const wchar_t* name) {
     return value;
 }
 
+// The guide holds one value a line, and its reader ends a line at a line
+// feed only (a carriage return inside a value comes back as it was): an image
+// file name with a line feed cannot be written into it.
+bool fitsGuideLine(std::string_view name) { return name.find('\n') == std::string_view::npos; }
+
+// The plain file name under which the guide names a texture's image.
+std::string guideImageName(const CPrimitiveTexture& texture) {
+    return textureLibraryPath(texture.GetImagePath()).filename().string();
+}
+
 // An image file name as one ini value: quoted when the reader would otherwise
 // take blanks or quotes off its ends, so that it names the same file when
 // read again; as it is otherwise.
@@ -150,8 +160,15 @@ bool HvTextureLibrary::Save() {
     }
     std::string text;
     for (const auto& [id, texture] : m_textures) {
+        const std::string image = guideImageName(*texture);
+        if (!fitsGuideLine(image)) {
+            logTextureLibrary(L"texture library: the image file name of texture %ls holds a line feed; the guide "
+                              L"is not written",
+                              std::to_wstring(id));
+            return false;
+        }
         text += "[" + std::string(kTextureSectionPrefix) + std::to_string(id) + "]\n";
-        text += "File=" + textureFileValue(textureLibraryPath(texture->GetImagePath()).filename().string()) + "\n";
+        text += "File=" + textureFileValue(image) + "\n";
         // Quoted, so that blanks and quotes at either end of a name come back as they were.
         text += "Name=\"" + textureNameValue(texture->GetName()) + "\"\n";
         text += "Quad1=" + formatTextureQuad(texture->m_Quad1) + "\n";
@@ -172,6 +189,11 @@ int32_t HvTextureLibrary::GetIdCount() const { return m_textures.empty() ? 1 : m
 bool HvTextureLibrary::Add(CPrimitiveTexture* texture) {
     if (!texture || texture->id() <= 0 || m_textures.count(texture->id())) return false;
     const fs::path image = textureLibraryPath(texture->GetImagePath());
+    if (!fitsGuideLine(image.filename().string())) {
+        logTextureLibrary(L"texture library: the image file name %ls holds a line feed; the texture is not added",
+                          platform::utf8ToWide(image.filename().string()));
+        return false;
+    }
     if (!image.empty()) {
         std::error_code error;
         if (!fs::is_regular_file(image, error)) return false;

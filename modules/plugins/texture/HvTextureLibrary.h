@@ -38,14 +38,17 @@ public:
     // empty library and a log line. False in both cases.
     bool InitData();
     // Writes the guide file (through a temporary file renamed over it); false
-    // when the folder or the file cannot be written (the old guide stays).
+    // when the folder or the file cannot be written, or a texture's image file
+    // name holds a line feed (a log line; the old guide stays in both cases).
     bool Save();
     // The id for the next texture to be added: one more than the largest id
     // held, 1 for an empty library.
     int32_t GetIdCount() const;
     // Takes the texture over when its id is positive and free and its image,
     // when it has one outside the folder, could be copied into the folder.
-    // False (the caller keeps the texture) otherwise.
+    // False (the caller keeps the texture, nothing is copied) otherwise, and
+    // with a log line when the image's file name holds a line feed, which the
+    // guide cannot hold.
     bool Add(CPrimitiveTexture* texture);
     // The texture whose id is the id's number, or null.
     CPrimitiveTexture* Find(const DbObjectId& id) const;

@@ -12,12 +12,17 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
 constexpr char kSettingsFile[] = "RkNetSvr.ini";
 constexpr char kDllListFile[] = "RkNetSvrEx.cfg";
 constexpr std::size_t kLineChars = 299;
+// A library list or function file names a few libraries or functions; a
+// longer file (or an endless stream) is not one.
+constexpr std::size_t kMaxListFileBytes = 1024 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kServerValueChars = 998;
 constexpr std::size_t kFileStoreValueChars = 1022;
 constexpr std::size_t kProgramPathChars = 481;
@@ -58,7 +63,9 @@ std::vector<std::string> Tokens(std::string_view line) {
     return tokens;
 }
 
-// The lines of a text file, each cut to 299 bytes; false when it cannot be opened.
+// The lines of a text file, each cut to 299 bytes; a UTF-8 byte-order mark at
+// its start is no part of its first line. False (no lines) when it cannot be
+// opened or is longer than kMaxListFileBytes (a log line).
 bool ReadLines(const std::string& gbkPath, std::vector<std::string>& lines) {
     std::ifstream in(sockrelay::PathOfText(gbkPath), std::ios::binary);
     if (!in) return false;
@@ -66,15 +73,29 @@ bool ReadLines(const std::string& gbkPath, std::vector<std::string>& lines) {
     // without being held in memory.
     std::string line;
     bool pending = false;
-    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+    const auto take = [&](char c) {
         if (c == '\n') {
             lines.push_back(std::move(line));
             line.clear();
             pending = false;
-            continue;
+            return;
         }
         pending = true;
-        if (line.size() < kLineChars) line.push_back(static_cast<char>(c));
+        if (line.size() < kLineChars) line.push_back(c);
+    };
+    char lead[kByteOrderMark.size()] = {};
+    in.read(lead, sizeof lead);
+    std::size_t read = static_cast<std::size_t>(in.gcount());
+    if (std::string_view(lead, read) != kByteOrderMark) {
+        for (std::size_t i = 0; i < read; ++i) take(lead[i]);
+    }
+    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+        if (++read > kMaxListFileBytes) {
+            LogPrint(1, "Local server: %s is longer than %zu bytes; not read", gbkPath.c_str(), kMaxListFileBytes);
+            lines.clear();
+            return false;
+        }
+        take(static_cast<char>(c));
     }
     if (pending) lines.push_back(std::move(line));
     return true;

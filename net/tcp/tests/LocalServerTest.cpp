@@ -139,6 +139,34 @@ TEST_F(LocalServerConfig, WorkedExampleResolvesIdsAndDirectories) {
     EXPECT_EQ(config.FindDir("Other", 5), "");
 }
 
+// Function files saved with a UTF-8 byte-order mark name their first function
+// all the same; a library list or function file longer than 1 MiB is not read
+// at all (its functions are not found), one at the limit is.
+TEST_F(LocalServerConfig, MarkedAndOverlongListFiles) {
+    constexpr std::size_t kLimit = 1024 * 1024;
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string atLimit = "300 GetFile\n";
+    atLimit.resize(kLimit - 1, ' ');
+    atLimit += "\n";
+    Write("RkNetSvrEx.cfg", mark + "BeginFuncID EndFuncID DLL\n0 99 A.so\n100 199 B.so\n200 299 C.so\n300 399 D.so\n");
+    Write("A.so.cfg", mark + "7 UserLogin\n5 GetUserList\n");
+    Write("B.so.cfg", mark);
+    Write("C.so.cfg", "200 GetFile\n" + std::string(kLimit, ' '));
+    Write("D.so.cfg", atLimit);
+    for (const char* name : {"A.so", "B.so", "C.so", "D.so"}) AddLibrary(name);
+    CLocalSvrConfig& config = InitConfig();
+    ASSERT_EQ(config.GetDllList().Dlls.size(), 4u);
+    EXPECT_EQ(Found(7), "A.so:UserLogin");
+    EXPECT_EQ(Found(5), "A.so:GetUserList");
+    EXPECT_EQ(Found(0), "-");
+    EXPECT_TRUE(config.GetDllList().Dlls[1]->Funcs.empty());
+    EXPECT_EQ(Found(200), "-") << "an overlong function file names nothing";
+    EXPECT_EQ(Found(300), "D.so:GetFile");
+
+    Write("RkNetSvrEx.cfg", "BeginFuncID EndFuncID DLL\n0 99 A.so\n" + std::string(kLimit, ' ') + "\n");
+    EXPECT_TRUE(InitConfig().GetDllList().Dlls.empty()) << "an overlong library list names no library";
+}
+
 TEST_F(LocalServerConfig, RangesOverlapsAndMissingFunctions) {
     Write("RkNetSvrEx.cfg",
           "heading\n0 9 A.so\n10 5 B.so\n7 7 C.so\n0 20 D.so\n30 40 ../D.so\n41 50 Missing.so\n60 60 Plain\n");

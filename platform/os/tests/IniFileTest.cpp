@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <random>
@@ -193,6 +194,83 @@ TEST(IniFile, ReadingWholeFilesRefusesWhatIsNotARegularFileWithinTheLimit) {
         EXPECT_EQ(readFileBytes(c.file, bytes, c.limit), c.read) << c.file << " " << c.limit;
         EXPECT_EQ(bytes, c.read ? content : std::string()) << c.file << " " << c.limit;
     }
+}
+
+// A file saved with a UTF-8 byte-order mark (as editors save text) reads as
+// the same file without it: the mark is not part of the first section's name
+// or of a key before it. Writes keep the mark where it was, also when the
+// first section goes.
+TEST(IniFile, AByteOrderMarkIsNoPartOfTheFirstLineAndWritesKeepIt) {
+    TestFolder folder;
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF", kSample},
+        {"section first", kSample.substr(kSample.find("[Basic]"))},
+        {"LF only, no final line end", "[Basic]\nWorkingMode=LOCAL\n[Other]\nKey=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto plain = folder / "plain.ini";
+        const auto marked = folder / "marked.ini";
+        writeTestFile(plain, c.text);
+        writeTestFile(marked, mark + c.text);
+        EXPECT_EQ(iniGetSectionNames(marked), iniGetSectionNames(plain));
+        EXPECT_EQ(iniGetSection("Basic", marked), iniGetSection("Basic", plain));
+        EXPECT_EQ(iniGetString("Basic", "WorkingMode", "", marked), "LOCAL");
+        EXPECT_EQ(iniGetString("Other", "Key", "", marked), "1");
+
+        for (const auto& file : {plain, marked}) {
+            ASSERT_TRUE(iniWriteString("Basic", std::string_view("WorkingMode"), std::string_view("NET"), file));
+            ASSERT_TRUE(iniWriteString("Basic", std::string_view("New"), std::string_view("1"), file));
+            ASSERT_TRUE(iniWriteString("Basic", std::nullopt, std::nullopt, file));
+        }
+        EXPECT_EQ(readTestFile(marked), mark + readTestFile(plain));
+        EXPECT_EQ(iniGetString("Other", "Key", "", marked), "1");
+    }
+    // A key before the first section, and a file that holds the mark alone.
+    const auto keyFirst = folder / "key.ini";
+    writeTestFile(keyFirst, mark + "Key=1\r\n[S]\r\nKey=2\r\n");
+    EXPECT_EQ(iniGetSectionNames(keyFirst), std::vector<std::string>{"S"});
+    EXPECT_EQ(iniGetString("S", "Key", "", keyFirst), "2");
+    const auto markOnly = folder / "mark.ini";
+    writeTestFile(markOnly, mark);
+    ASSERT_TRUE(iniWriteString("S", std::string_view("k"), std::string_view("v"), markOnly));
+    EXPECT_EQ(readTestFile(markOnly), mark + "[S]\r\nk=v\r\n");
+}
+
+// A file longer than 16 MiB is not read into memory: it reads as missing, and
+// a write fails (EFBIG) and leaves it as it was; one at the limit is read.
+TEST(IniFile, FilesLongerThanTheLimitReadAsMissingAndAreNotRewritten) {
+    constexpr std::size_t kLimit = std::size_t{16} << 20;
+    TestFolder folder;
+    const auto file = folder / "huge.ini";
+    const auto wholeFile = [&file] {
+        std::string bytes;
+        EXPECT_TRUE(readFileBytes(file, bytes));
+        return bytes;
+    };
+    std::string text = "[S]\r\nk=v\r\n;";
+    text.resize(kLimit - 2, 'x');
+    text += "\r\n";
+    writeTestFile(file, text);
+    EXPECT_EQ(iniGetString("S", "k", "none", file), "v");
+    ASSERT_TRUE(iniWriteString("S", std::string_view("k"), std::string_view("w"), file));
+    EXPECT_EQ(iniGetString("S", "k", "none", file), "w");
+
+    text = wholeFile() + "[T]\r\n";
+    writeTestFile(file, text);
+    EXPECT_EQ(iniGetString("S", "k", "none", file), "none");
+    EXPECT_TRUE(iniGetSectionNames(file).empty());
+    EXPECT_TRUE(iniGetSection("S", file).empty());
+    EXPECT_FALSE(iniWriteString("S", std::string_view("k"), std::string_view("x"), file));
+    EXPECT_EQ(lastFileReplaceError(), EFBIG);
+    EXPECT_FALSE(iniWriteString("S", std::nullopt, std::nullopt, file));
+    EXPECT_EQ(wholeFile(), text);
+    EXPECT_FALSE(hasTemporaryBeside(file));
 }
 
 TEST(IniFile, AWriteKeepsTheAccessRightsOfThePrivateFileItReplaces) {

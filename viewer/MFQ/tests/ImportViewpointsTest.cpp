@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace fs = std::filesystem;
 using platform::XmlDocument;
 using platform::XmlElement;
@@ -103,6 +105,46 @@ TEST(ImportPackageViewpoints, NamesThatCouldLeaveTheCameraFolderAreNotUsedAsPath
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(CRkViewPointData(views[0].xml()).Org.x, 0.0);
     EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// Column texts holding a NUL character (a writer that stored its buffer's
+// length, or a damaged row) end there, as the view elements' texts do: a
+// viewpoint whose parent id differs from its folder's id only after a NUL
+// lies in that folder, a name names the camera file of its text before the
+// NUL, and "0" followed by a NUL is a row to import.
+TEST(ImportPackageViewpoints, ColumnTextsEndAtANulTheyHold) {
+    TestFolder folder;
+    const auto [database, cameras] = unpackedViewpoints(
+        folder, {{L"F", L"文件夹", L"", true}, {L"A", L"a", L"F", false, false, 1.5},
+                 {L"G", L"g", L"", true}, {L"B", L"b", L"G", false, false, 2.5}});
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const char* changes =
+            "UPDATE Viewpoint SET ParentId = CAST(X'46006A756E6B' AS TEXT) WHERE ID = 'A';"   // "F\0junk"
+            "UPDATE Viewpoint SET Name = CAST(X'61002E2E2F78' AS TEXT) WHERE ID = 'A';"       // "a\0../x"
+            "UPDATE Viewpoint SET ID = CAST(X'470078' AS TEXT) WHERE ID = 'G';"               // "G\0x"
+            "UPDATE Viewpoint SET IsDefault = CAST(X'300031' AS TEXT) WHERE ID = 'B';";       // "0\01"
+        EXPECT_EQ(sqlite3_exec(db, changes, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    MfqLogRecorder log;
+    XmlDocument document;
+    ASSERT_TRUE(document.loadXml(ImportPackageViewpoints(database, cameras)));
+    const std::vector<XmlElement> top = document.selectNodes(L"/exchange/viewpoints/view");
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].attributeText(L"id"), L"F");
+    EXPECT_EQ(top[1].attributeText(L"id"), L"G");
+    const std::vector<XmlElement> inF = top[0].selectNodes(L"view");
+    ASSERT_EQ(inF.size(), 1u);
+    const CRkViewPointData a(inF[0].xml());
+    EXPECT_EQ(a.GetName(), L"a");
+    EXPECT_EQ(a.GetParentId(), L"F");
+    EXPECT_EQ(a.Org.x, 1.5) << "the camera comes from Camera/a.json";
+    const std::vector<XmlElement> inG = top[1].selectNodes(L"view");
+    ASSERT_EQ(inG.size(), 1u);
+    EXPECT_EQ(CRkViewPointData(inG[0].xml()).Org.x, 2.5);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(ImportPackageViewpoints, ADatabaseThatCannotBeOpenedIsReported) {
