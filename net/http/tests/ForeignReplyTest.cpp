@@ -1,0 +1,184 @@
+// Replies of shapes HTTP allows, or that a server not ours may send, written
+// byte for byte by a loopback server: bodies in the deflate coding the
+// database request offers (as a zlib stream or as bare deflate data, whole,
+// chunked or a byte at a time), and lengths that HTTP calls invalid.
+#include "net/http/Webrelay.h"
+#include "net/http/tests/WebrelayTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+using webrelaytest::Deflate;
+using webrelaytest::ScriptedReply;
+
+namespace {
+
+constexpr std::string_view kReplyStart = "HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nOpResult: 6\r\n";
+
+// A reply of `headers` (each line with its CR LF) and `body`, with its length.
+std::string WithLength(std::string_view headers, const std::string& body) {
+    return std::string(kReplyStart) + std::string(headers) + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// `body` as one chunk with an extension, then the last chunk and a trailer.
+std::string Chunked(std::string_view headers, const std::string& body) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return std::string(kReplyStart) + std::string(headers) + "Transfer-Encoding: chunked\r\n\r\n" + size +
+           ";part=1\r\n" + body + "\r\n0\r\nX-Rows: all\r\n\r\n";
+}
+
+// Rows of a query result: `count` rows of a few columns.
+std::string Rows(int count) {
+    std::string rows = "<NewDataSet>";
+    for (int i = 0; i < count; ++i) rows += "<Table><id>" + std::to_string(i) + "</id><name>row</name></Table>";
+    return rows + "</NewDataSet>";
+}
+
+ScriptedReply RawReply(std::string bytes, int pieceBytes = 0) {
+    ScriptedReply reply;
+    reply.raw = std::move(bytes);
+    reply.rawPieceBytes = pieceBytes;
+    return reply;
+}
+
+struct DbReplyFields {
+    std::string status;
+    std::string result;
+    std::string file;
+};
+
+DbReplyFields ReadDbFields(CMsgContent& reply) {
+    DbReplyFields out;
+    out.status = reply.ReadString();
+    char bytes[4] = {};
+    if (reply.ReadBytes(bytes, 4) == 0) out.result.assign(bytes, 4);
+    out.file = reply.ReadString();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WebrelayTest, ADeflatedResultIsWrittenDecodedInEitherFormServersSend) {
+    const std::string few = Rows(2);
+    const std::string many = Rows(20000);  // decodes to many output pieces
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"zlib stream", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(many, true))), many},
+        {"bare deflate data", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(many, false))), many},
+        {"coding in capitals, chunked", RawReply(Chunked("Content-Encoding: DEFLATE\r\n", Deflate(many, true))), many},
+        {"zlib stream a byte at a time", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(few, true)), 1), few},
+        {"bare data a byte at a time", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(few, false)), 1), few},
+        {"empty body", RawReply(WithLength("Content-Encoding: deflate\r\n", "")), ""},
+    };
+    LoginWithToken("t");
+    const std::string resultFile = TempPath("r.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(resultFile) << "an older result";
+        m_server.QueueReply(c.reply);
+        Message reply;
+        ASSERT_EQ(Database(200, "select 1", resultFile, reply.msg, 1), 0);
+        const DbReplyFields fields = ReadDbFields(reply.msg);
+        // The rows are plain: the caller reads them as they are.
+        EXPECT_EQ(fields.status, "SUCCESS");
+        EXPECT_EQ(fields.result, Le32(6));
+        EXPECT_EQ(fields.file, "FILE");
+        EXPECT_TRUE(ReadFile(resultFile) == c.rows) << ReadFile(resultFile).size() << " bytes";
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(WebrelayTest, ADeflatedResultThatCannotBeDecodedIsAFailureAndLeavesNoFile) {
+    const std::string zlib = Deflate(Rows(50), true);
+    const std::string bare = Deflate(Rows(50), false);
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"zlib stream cut short", zlib.substr(0, zlib.size() / 2)},
+        {"zlib stream without its check", zlib.substr(0, zlib.size() - 4)},
+        {"bare data cut short", bare.substr(0, bare.size() - 3)},
+        {"bytes after the stream", zlib + "<Table/>"},
+        {"a damaged stream", zlib.substr(0, 2) + std::string(40, '\xFF')},
+        {"plain rows under the coding's name", Rows(3)},
+        {"one byte", "x"},
+    };
+    LoginWithToken("t");
+    const std::string resultFile = TempPath("r.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(resultFile) << "an older result";
+        m_server.QueueReply(RawReply(WithLength("Content-Encoding: deflate\r\n", c.body)));
+        Message reply;
+        EXPECT_EQ(Database(200, "select 1", resultFile, reply.msg, 1), -1);
+        EXPECT_EQ(reply.msg.GetFifo().GetWritePosition(), 0u);
+        EXPECT_TRUE(std::filesystem::is_empty(TempPath(""))) << "neither the result nor a part of it is left";
+    }
+}
+
+TEST_F(WebrelayTest, AReplyWhoseContentLengthIsInvalidIsAFailureAndLeavesNoFile) {
+    const std::string body = "0123456789";
+    struct Case {
+        const char* name;
+        std::string lengths;  // the header lines that give the length
+        bool sound;
+    };
+    const Case cases[] = {
+        {"two lengths, the shorter first", "Content-Length: 5\r\nContent-Length: 10\r\n", false},
+        {"two lengths, the longer first", "Content-Length: 10\r\nContent-Length: 5\r\n", false},
+        {"a list of two lengths", "Content-Length: 5, 10\r\n", false},
+        {"a length with a letter", "Content-Length: 1x\r\n", false},
+        {"a length with a sign", "Content-Length: +10\r\n", false},
+        {"an empty length", "Content-Length:\r\nContent-Length: 10\r\n", false},
+        {"the same length twice", "Content-Length: 10\r\ncontent-length: 10\r\n", true},
+        {"a list of the same length", "Content-Length: 10, 10\r\n", true},
+        {"leading zeros", "Content-Length: 010\r\nContent-Length: 10\r\n", true},
+    };
+    LoginWithToken("t");
+    const std::string resultFile = TempPath("r.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(resultFile) << "an older result";
+        m_server.QueueReply(RawReply(std::string(kReplyStart) + c.lengths + "\r\n" + body));
+        Message reply;
+        const int result = Database(200, "select 1", resultFile, reply.msg);
+        if (c.sound) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(ReadFile(resultFile), body);
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(reply.msg.GetFifo().GetWritePosition(), 0u);
+            EXPECT_FALSE(std::filesystem::exists(resultFile));
+        }
+    }
+    // A chunked body is framed by its chunks: its Content-Length is not used.
+    m_server.QueueReply(RawReply(Chunked("Content-Length: 3\r\nContent-Length: 4\r\n", body)));
+    Message reply;
+    ASSERT_EQ(Database(200, "select 1", resultFile, reply.msg), 0);
+    EXPECT_EQ(ReadFile(resultFile), body);
+}
+
+TEST_F(WebrelayTest, ALoginOrUserTypeReplyWithLengthsThatDifferIsAFailure) {
+    LoginWithToken("kept");
+    // Read by its last length, the reply would give user type 1 instead of 12.
+    m_server.QueueReply(RawReply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 1\r\n\r\n12"));
+    Message typeReply;
+    EXPECT_EQ(UserType(typeReply.msg), -2);
+    EXPECT_EQ(typeReply.msg.GetFifo().GetWritePosition(), 0u);
+
+    // Read by its last length, the login's JSON would stop before its end.
+    const std::string login = "{\"AccessToken\":\"other\",\"UserId\":\"U2\",\"Password\":\"p\"}";
+    m_server.QueueReply(RawReply("HTTP/1.1 200 OK\r\nOpStatus: SUCCESS\r\nContent-Length: " +
+                            std::to_string(login.size()) + "\r\nContent-Length: 20\r\n\r\n" + login));
+    Message loginReply;
+    EXPECT_EQ(Login(loginReply.msg), -2);
+    EXPECT_EQ(loginReply.msg.GetFifo().GetWritePosition(), 0u);
+}
