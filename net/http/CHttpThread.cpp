@@ -216,7 +216,8 @@ int CHttpThread::UserTypeGet(const std::string& baseUrl, const std::string& path
         curl.ReleaseHandle();
         res = -2;
     } else if (status == 200) {
-        userType = platform::readDecimalInt(body);
+        // The number may come as UTF-8 text that opens with a byte order mark.
+        userType = platform::readDecimalInt(webrelay::WithoutUtf8Bom(body));
     } else {
         LogPrint(1, "  ####  CHttpThread::DbworkPost HttpResponse Not OK(%s) Code=%ld ThreadID=%02d", baseUrl.c_str(),
                  status, slot);

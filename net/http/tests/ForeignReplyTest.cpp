@@ -182,3 +182,35 @@ TEST_F(WebrelayTest, ALoginOrUserTypeReplyWithLengthsThatDifferIsAFailure) {
     EXPECT_EQ(Login(loginReply.msg), -2);
     EXPECT_EQ(loginReply.msg.GetFifo().GetWritePosition(), 0u);
 }
+
+TEST_F(WebrelayTest, RepliesWrittenAsUtf8TextWithAByteOrderMarkAreRead) {
+    LoginWithToken("t");
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* userType;
+    };
+    const Case cases[] = {
+        {"a plain number", "12", "12"},
+        {"a number after the mark", "\xEF\xBB\xBF" "12", "12"},
+        {"a mark alone", "\xEF\xBB\xBF", "0"},
+        {"a mark in the middle", "1\xEF\xBB\xBF" "2", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.QueueReply({200, "OK", {"Content-Type: text/plain; charset=utf-8"}, c.body});
+        Message reply;
+        ASSERT_EQ(UserType(reply.msg), 0);
+        EXPECT_EQ(reply.msg.ReadString(), c.userType);
+    }
+
+    // The login's JSON after the mark gives its token.
+    m_server.QueueReply({200, "OK", {"OpStatus: SUCCESS", "Content-Type: application/json; charset=utf-8"},
+                         "\xEF\xBB\xBF{\"AccessToken\":\"after-mark\",\"UserId\":\"U1\",\"Password\":\"p\"}"});
+    Message loginReply;
+    ASSERT_EQ(Login(loginReply.msg), 0);
+    EXPECT_EQ(loginReply.msg.ReadString(), "SUCCESS");
+    Message next;
+    ASSERT_EQ(UserType(next.msg), 0);
+    EXPECT_EQ(m_server.Requests().back().Header("Authorization"), "Bearer after-mark");
+}
