@@ -134,7 +134,9 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     if (!sink->bodyStarted) {
         sink->bodyStarted = true;
         const std::string coding = webrelay::ReadReplyHeaders(*sink->headers->text, {"Content-Encoding"})[0];
-        if (sink->headers->status == 200 && webrelay::EqualsNoCase(coding, "deflate")) sink->inflater = std::make_unique<DeflateBody>();
+        if (sink->headers->status == 200 && webrelay::EqualsNoCase(coding, "deflate")) {
+            sink->inflater = std::make_unique<DeflateBody>();
+        }
     }
     if (!sink->inflater) return WriteOut(*sink, data, bytes) ? bytes : 0;
     const bool decoded = sink->inflater->Feed(

@@ -69,13 +69,14 @@ TEST_F(WebrelayTest, ADeflatedResultIsWrittenDecodedInEitherFormServersSend) {
         ScriptedReply reply;
         std::string rows;
     };
+    const std::string coded = "Content-Encoding: deflate\r\n";
     const Case cases[] = {
-        {"zlib stream", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(many, true))), many},
-        {"bare deflate data", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(many, false))), many},
+        {"zlib stream", RawReply(WithLength(coded, Deflate(many, true))), many},
+        {"bare deflate data", RawReply(WithLength(coded, Deflate(many, false))), many},
         {"coding in capitals, chunked", RawReply(Chunked("Content-Encoding: DEFLATE\r\n", Deflate(many, true))), many},
-        {"zlib stream a byte at a time", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(few, true)), 1), few},
-        {"bare data a byte at a time", RawReply(WithLength("Content-Encoding: deflate\r\n", Deflate(few, false)), 1), few},
-        {"empty body", RawReply(WithLength("Content-Encoding: deflate\r\n", "")), ""},
+        {"zlib stream a byte at a time", RawReply(WithLength(coded, Deflate(few, true)), 1), few},
+        {"bare data a byte at a time", RawReply(WithLength(coded, Deflate(few, false)), 1), few},
+        {"empty body", RawReply(WithLength(coded, "")), ""},
     };
     LoginWithToken("t");
     const std::string resultFile = TempPath("r.txt");
