@@ -2,9 +2,13 @@
 // byte for byte by a loopback server: bodies in the deflate coding the
 // database request offers (as a zlib stream or as bare deflate data, whole,
 // chunked or a byte at a time), and lengths that HTTP calls invalid.
+#include "net/http/CRkHttpCurl.h"
 #include "net/http/Webrelay.h"
 #include "net/http/tests/WebrelayTestSupport.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -35,6 +39,31 @@ std::string Rows(int count) {
     std::string rows = "<NewDataSet>";
     for (int i = 0; i < count; ++i) rows += "<Table><id>" + std::to_string(i) + "</id><name>row</name></Table>";
     return rows + "</NewDataSet>";
+}
+
+// A zlib stream of `count` zero bytes, compressed a megabyte at a time: a
+// small body that decodes to far more.
+std::string DeflatedZeros(std::size_t count) {
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) return "";
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char piece[64 * 1024];
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const std::size_t now = std::min(count, zeros.size());
+        count -= now;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(now);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(piece);
+            stream.avail_out = sizeof piece;
+            result = deflate(&stream, count == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(piece, sizeof piece - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 ScriptedReply RawReply(std::string bytes, int pieceBytes = 0) {
@@ -111,6 +140,7 @@ TEST_F(WebrelayTest, ADeflatedResultThatCannotBeDecodedIsAFailureAndLeavesNoFile
         {"a damaged stream", zlib.substr(0, 2) + std::string(40, '\xFF')},
         {"plain rows under the coding's name", Rows(3)},
         {"one byte", "x"},
+        {"a stream that decodes past the result file cap", DeflatedZeros(CRkHttpCurl::kMaxResultFileBytes + 1)},
     };
     LoginWithToken("t");
     const std::string resultFile = TempPath("r.txt");
