@@ -75,6 +75,12 @@ bool FitsHeaderValue(const std::string& value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
+// True when a reply's content coding is gzip: "gzip", or "x-gzip", which
+// HTTP takes for the same coding; either in any case.
+bool IsGzipCoding(std::string_view coding) {
+    return webrelay::EqualsNoCase(coding, "gzip") || webrelay::EqualsNoCase(coding, "x-gzip");
+}
+
 }  // namespace
 
 int CHttpThread::InitCurl() { return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK ? 0 : -1; }
@@ -180,7 +186,7 @@ int CHttpThread::DbworkPost(const std::string& baseUrl, const std::string& path,
         const auto values = webrelay::ReadReplyHeaders(headers, {"OpStatus", "OpResult", "Content-Encoding"});
         answer.status = values[0];
         answer.result = platform::readDecimalInt(values[1]);
-        if (answer.status == "SUCCESS" && webrelay::EqualsNoCase(values[2], "gzip")) answer.status = "SUCCESS_COMPRESS";
+        if (answer.status == "SUCCESS" && IsGzipCoding(values[2])) answer.status = "SUCCESS_COMPRESS";
     } else {
         LogPrint(1, "  ####  CHttpThread::DbworkPost HttpResponse Not OK(%s) Code=%ld ThreadID=%02d", baseUrl.c_str(),
                  status, slot);
@@ -210,7 +216,8 @@ int CHttpThread::UserTypeGet(const std::string& baseUrl, const std::string& path
         curl.ReleaseHandle();
         res = -2;
     } else if (status == 200) {
-        userType = platform::readDecimalInt(body);
+        // The number may come as UTF-8 text that opens with a byte order mark.
+        userType = platform::readDecimalInt(webrelay::WithoutUtf8Bom(body));
     } else {
         LogPrint(1, "  ####  CHttpThread::DbworkPost HttpResponse Not OK(%s) Code=%ld ThreadID=%02d", baseUrl.c_str(),
                  status, slot);

@@ -1,5 +1,8 @@
 #include "net/http/CRkHttpCurl.h"
 
+#include "net/http/DeflateBody.h"
+#include "net/http/HttpMessageText.h"
+
 #include "net/tcp/EventsinkClient.h"
 #include "net/tcp/PartFile.h"
 #include "platform/os/Folders.h"
@@ -9,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <system_error>
 #include <string_view>
 
@@ -46,37 +50,100 @@ size_t CollectText(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Collects reply header lines into a text. The transfer library hands on
-// the headers of every reply it reads, interim ones ("100 Continue", "103
-// Early Hints") included; a status line starts a new reply, so the text
-// keeps only the final reply's headers (and the trailer fields after its body).
-size_t CollectHeaders(char* data, size_t size, size_t count, void* user) {
-    const size_t bytes = size * count;
-    if (std::string_view(data, bytes).starts_with("HTTP/")) static_cast<std::string*>(user)->clear();
-    return CollectText(data, size, count, user);
+// The reply headers of a transfer, collected into a text. The transfer
+// library hands on the headers of every reply it reads, interim ones ("100
+// Continue", "103 Early Hints") included; a status line starts a new reply,
+// so the text keeps only the final reply's headers (and the trailer fields
+// after its body).
+struct HeaderSink {
+    std::string* text = nullptr;
+    int status = 0;        // the status code of the reply being read
+    bool interim = false;  // the reply being read is an interim one (1xx)
+    bool ended = false;    // the final reply's header block has ended
+};
+
+// The status code of a status line ("HTTP/1.1 200 OK"), or 0 when it holds none.
+int StatusCode(std::string_view statusLine) {
+    const std::size_t space = statusLine.find(' ');
+    if (space == std::string_view::npos || statusLine.size() < space + 4) return 0;
+    int code = 0;
+    for (char c : statusLine.substr(space + 1, 3)) {
+        if (c < '0' || c > '9') return 0;
+        code = code * 10 + (c - '0');
+    }
+    return code;
 }
 
-// A result file being written: its descriptor and the bytes written so far.
+// Collects each header line. When the final reply's header block ends, a
+// reply whose Content-Length HTTP calls invalid fails the transfer: libcurl
+// would take one of its lengths and hand on a body cut short, or run on
+// into the next bytes, as if it were whole.
+size_t CollectHeaders(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<HeaderSink*>(user);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+        sink->text->clear();
+        sink->status = StatusCode(line);
+        sink->interim = sink->status >= 100 && sink->status < 200;
+        sink->ended = false;
+    }
+    if (CollectText(data, size, count, sink->text) != bytes) return 0;
+    if (sink->interim || sink->ended || (line != "\r\n" && line != "\n")) return bytes;
+    sink->ended = true;
+    if (webrelay::HasSoundContentLength(*sink->text)) return bytes;
+    LogPrint(1, "  ####  CRkHttpCurl: the reply's Content-Length is invalid; the reply is not read");
+    return 0;
+}
+
+// A result file being written: its descriptor, the bytes written so far,
+// and the decoder of a body sent deflated (made at the body's first piece,
+// when the final reply's headers are known).
 struct ResultSink {
     int fd = -1;
     size_t written = 0;
+    const HeaderSink* headers = nullptr;
+    bool bodyStarted = false;
+    std::unique_ptr<DeflateBody> inflater;
 };
 
+// Writes bytes to the result file; false when a write fails or the file
+// would pass the result file cap.
+bool WriteOut(ResultSink& sink, const char* data, size_t bytes) {
+    if (bytes > CRkHttpCurl::kMaxResultFileBytes - sink.written) return false;
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t written = ::write(sink.fd, data + done, bytes - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    sink.written += bytes;
+    return true;
+}
+
 // Writes each delivered piece to a file at once; a failed write, or a body
-// past the result file cap, fails the transfer.
+// past the result file cap, fails the transfer. The request offers the
+// codings gzip and deflate: a gzip body is written as it comes (the caller
+// unpacks it, told by the coding), while the body of a 200 reply (the one
+// whose body is a result) in the deflate coding is written decoded, since
+// nothing after the transfer reads that coding.
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<ResultSink*>(user);
     const size_t bytes = size * count;
-    if (bytes > CRkHttpCurl::kMaxResultFileBytes - sink->written) return 0;
-    size_t done = 0;
-    while (done < bytes) {
-        const ssize_t written = ::write(sink->fd, data + done, bytes - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return 0;
-        done += static_cast<size_t>(written);
+    if (!sink->bodyStarted) {
+        sink->bodyStarted = true;
+        const std::string coding = webrelay::ReadReplyHeaders(*sink->headers->text, {"Content-Encoding"})[0];
+        if (sink->headers->status == 200 && webrelay::EqualsNoCase(coding, "deflate")) {
+            sink->inflater = std::make_unique<DeflateBody>();
+        }
     }
-    sink->written += bytes;
-    return bytes;
+    if (!sink->inflater) return WriteOut(*sink, data, bytes) ? bytes : 0;
+    const bool decoded = sink->inflater->Feed(
+        data, bytes, [sink](const char* piece, size_t pieceBytes) { return WriteOut(*sink, piece, pieceBytes); });
+    if (decoded) return bytes;
+    LogPrint(1, "  ####  CRkHttpCurl: the deflated reply body cannot be decoded into the result file");
+    return 0;
 }
 
 // Takes each delivered piece and keeps nothing (a reply that has no result file).
@@ -114,13 +181,18 @@ bool AddJsonHeaders(HeaderList& headers) {
            headers.Add("charsets: utf-8");
 }
 
-// A POST of `postBody` whose reply headers are collected in `headerText`.
-void SetPostOptions(CURL* handle, const std::string& postBody, std::string& headerText) {
+// Reply headers go to `headers`.
+void SetHeaderOptions(CURL* handle, HeaderSink& headers) {
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CollectHeaders);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headers);
+}
+
+// A POST of `postBody` whose reply headers go to `headers`.
+void SetPostOptions(CURL* handle, const std::string& postBody, HeaderSink& headers) {
     curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, postBody.data());
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody.size()));
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, CollectHeaders);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerText);
+    SetHeaderOptions(handle, headers);
 }
 
 // Opens the temporary file that becomes the result file, after creating the
@@ -192,9 +264,12 @@ int CRkHttpCurl::Get(const std::string& url, long& status, std::string& body) {
     int nRet = -2;
     HeaderList headers;
     int starts = 0;
+    std::string headerText;
+    HeaderSink headerSink{&headerText};
     if (headers.Add("charsets: utf-8") && headers.Add("Authorization: Bearer " + m_token) && StartTransfer()) {
         SetCommonOptions(m_handle, url, headers, starts);
         curl_easy_setopt(m_handle, CURLOPT_CUSTOMREQUEST, "Get");
+        SetHeaderOptions(m_handle, headerSink);
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
         if (Perform(m_handle, "Get", status) == CURLE_OK) nRet = 0;
@@ -209,9 +284,10 @@ int CRkHttpCurl::PostLogin(const std::string& url, const std::string& postBody, 
     int nRet = -2;
     HeaderList headers;
     int starts = 0;
+    HeaderSink headerSink{&headerText};
     if (AddJsonHeaders(headers) && StartTransfer()) {
         SetCommonOptions(m_handle, url, headers, starts);
-        SetPostOptions(m_handle, postBody, headerText);
+        SetPostOptions(m_handle, postBody, headerSink);
         curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, CollectText);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &body);
         if (Perform(m_handle, "Post[LOGIN]", status) == CURLE_OK) nRet = 0;
@@ -225,7 +301,9 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
     LogPrint(3, "_________CRkHttpCurl::Post BEGIN___________");
     int nRet = -1;
     relay::PartFile file;
+    HeaderSink headerSink{&headerText};
     ResultSink sink;
+    sink.headers = &headerSink;
     int& fd = sink.fd;
     HeaderList headers;
     int starts = 0;
@@ -241,7 +319,7 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
     }
     if (ready && StartTransfer()) {
         SetCommonOptions(m_handle, url, headers, starts);
-        SetPostOptions(m_handle, postBody, headerText);
+        SetPostOptions(m_handle, postBody, headerSink);
         if (fd >= 0) {
             // Large pieces: a result of many megabytes then takes few reads and writes.
             curl_easy_setopt(m_handle, CURLOPT_BUFFERSIZE, kReceivePieceBytes);
@@ -251,6 +329,11 @@ int CRkHttpCurl::Post(const std::string& url, const std::string& postBody, int c
             curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, Discard);
         }
         if (Perform(m_handle, "Post", status) == CURLE_OK) nRet = 0;
+        // A deflated body that stops inside its stream was cut short.
+        if (nRet == 0 && sink.inflater && !sink.inflater->Complete()) {
+            LogPrint(1, "  ####  CRkHttpCurl::Post the deflated reply body ends inside its stream");
+            nRet = -1;
+        }
     }
     // The result file is replaced only by a complete reply body.
     if (fd >= 0 && (nRet != 0 || !file.Commit())) {

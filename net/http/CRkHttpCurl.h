@@ -20,9 +20,10 @@ typedef void CURLSH;
 // no redirects, plain HTTP(S) only, and its request goes out once: a kept
 // connection that closes before any reply byte fails the transfer (the
 // server may have carried the request out) instead of libcurl sending the
-// request again on a fresh connection. Reply headers and bodies collected into
-// texts are capped at kMaxCollectedBytes, result files at kMaxResultFileBytes;
-// a longer reply fails the transfer.
+// request again on a fresh connection. A reply whose Content-Length is invalid
+// (not a number, or lengths that differ) fails the transfer. Reply headers
+// and bodies collected into texts are capped at kMaxCollectedBytes, result
+// files at kMaxResultFileBytes; a longer reply fails the transfer.
 class CRkHttpCurl {
 public:
     static constexpr std::size_t kMaxCollectedBytes = 1 << 20;
@@ -56,9 +57,12 @@ public:
 
     // POSTs a database body with the database headers ("Accept-Encoding:
     // gzip,deflate" only when `compress` is 1). The reply body is written
-    // unchanged, as it arrives, into a temporary file beside `resultFile` (a
-    // GBK path, missing folders created) that replaces the file once the
-    // body is complete; with an empty name it is discarded. Reply
+    // as it arrives into a temporary file beside `resultFile` (a GBK path,
+    // missing folders created) that replaces the file once the body is
+    // complete; with an empty name it is discarded. A gzip body is written
+    // unchanged; the body of a 200 reply in the deflate coding (a zlib
+    // stream, or bare deflate data) is written decoded, and one that cannot
+    // be decoded, or stops inside its stream, fails the transfer. Reply
     // headers are collected into `headers`. 0; -1 when the transfer fails
     // (a failed write to the file, or a body longer than kMaxResultFileBytes,
     // included); -3, with nothing sent, when the file cannot be created.

@@ -23,6 +23,11 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 }  // namespace
 
+std::string_view WithoutUtf8Bom(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -73,24 +78,22 @@ std::string WriteJsonObject(std::vector<JsonMember> members) {
     return out;
 }
 
-std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names) {
-    std::vector<std::string> values(names);
-    std::vector<bool> taken(names.size(), false);
-    auto take = [&](std::string_view name, const std::string& value) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (taken[i] || !EqualsNoCase(name, names[i])) continue;
-            values[i] = value;
-            taken[i] = true;
-        }
-    };
-    // The header line being read: its name and its value so far. A line that
-    // starts with a blank continues it (an obsolete folded value, which HTTP
-    // reads as one space between the pieces) and is never a header of its own.
+namespace {
+
+// Calls `visit(name, value)` for each header line of a collected header text,
+// in order. The text is split into lines at CR LF, CR or LF; a line's name
+// (before its first ":") and value are trimmed of white space. A line that
+// starts with a blank continues the header before it (an obsolete folded
+// value, which HTTP reads as one space between the pieces) and is never a
+// header of its own; a blank line ends a header block, so nothing after it
+// continues a header.
+template <typename Visit>
+void ForEachHeader(std::string_view headerText, Visit visit) {
     bool open = false;
     std::string_view name;
     std::string value;
     auto finish = [&] {
-        if (open) take(name, value);
+        if (open) visit(name, value);
         open = false;
     };
     std::size_t start = 0;
@@ -101,7 +104,6 @@ std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std
         // CR LF ends one line; a lone CR or LF ends one as well.
         start = end + (headerText.substr(end, 2) == "\r\n" ? 2 : 1);
         if (line.empty()) {
-            // A blank line ends a header block: nothing after it continues a header.
             finish();
             continue;
         }
@@ -118,7 +120,52 @@ std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std
         open = true;
     }
     finish();
+}
+
+// The number a Content-Length element gives (leading zeros dropped), or ""
+// when it is not one or more decimal digits.
+std::string LengthDigits(std::string_view element) {
+    element = Trim(element);
+    if (element.empty() || element.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    const std::size_t first = element.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string("0") : std::string(element.substr(first));
+}
+
+}  // namespace
+
+std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names) {
+    std::vector<std::string> values(names);
+    std::vector<bool> taken(names.size(), false);
+    ForEachHeader(headerText, [&](std::string_view name, const std::string& value) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (taken[i] || !EqualsNoCase(name, names[i])) continue;
+            values[i] = value;
+            taken[i] = true;
+        }
+    });
     return values;
+}
+
+bool HasSoundContentLength(std::string_view headerText) {
+    bool chunked = false;
+    bool valid = true;
+    std::string length;
+    ForEachHeader(headerText, [&](std::string_view name, const std::string& value) {
+        if (EqualsNoCase(name, "Transfer-Encoding")) chunked = true;
+        if (!EqualsNoCase(name, "Content-Length")) return;
+        // A field may hold a list of the same length ("10, 10"), and the
+        // field may come more than once; every element must be that length.
+        std::string_view rest = value;
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            const std::string digits = LengthDigits(rest.substr(0, comma));
+            if (digits.empty() || (!length.empty() && digits != length)) valid = false;
+            if (length.empty()) length = digits;
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    });
+    return chunked || valid;
 }
 
 bool ParseLoginReply(const std::string& body, LoginReplyBody& out) {

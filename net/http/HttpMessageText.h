@@ -35,6 +35,18 @@ std::string JsonQuoted(std::string_view text);
 // header the reply lacks answers its own name.
 std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std::vector<std::string>& names);
 
+// False when a reply's header block (read as ReadReplyHeaders reads it)
+// frames its body by a Content-Length that HTTP calls invalid: a value that
+// is not a decimal number, or fields or list elements of different values.
+// Such a reply cannot be read (its body may be cut short, or run into what
+// follows); a reply whose Transfer-Encoding frames the body is sound whatever
+// its Content-Length, which is then not used.
+bool HasSoundContentLength(std::string_view headerText);
+
+// `text` without the UTF-8 byte order mark it may open with (a text reply
+// written by a UTF-8 writer that puts the mark first).
+std::string_view WithoutUtf8Bom(std::string_view text);
+
 // True when `a` and `b` are equal without regard to ASCII case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

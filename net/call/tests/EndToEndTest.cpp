@@ -129,6 +129,24 @@ TEST_F(EndToEndTest, TcpAndHttpPeersReturnTheSameRows) {
     ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &packed, "GEODB", 0), 0);
     EXPECT_EQ(Rows(packed), Rows(overHttp));
     EXPECT_TRUE(FilesIn(m_scratch.path() / "results").empty());
+
+    // The request offers deflate too: answers in that coding, as a zlib
+    // stream or as bare deflate data, and in gzip under its old name give
+    // the same rows.
+    const std::vector<std::pair<const char*, std::string>> codings = {
+        {"deflate", webrelaytest::Deflate(SchemaXml(table), true)},
+        {"deflate", webrelaytest::Deflate(SchemaXml(table), false)},
+        {"x-gzip", webrelaytest::Gzip(SchemaXml(table))},
+    };
+    for (const auto& [coding, body] : codings) {
+        SCOPED_TRACE(coding);
+        const std::string codingHeader = std::string("Content-Encoding: ") + coding;
+        web.QueueReply({200, "OK", {"OpStatus: SUCCESS", "OpResult: 0", codingHeader}, body});
+        CBqsDbRes coded;
+        ASSERT_EQ(CBqsDatabase::SelectSQL(&m_sql, &coded, "GEODB", 0), 0);
+        EXPECT_EQ(Rows(coded), Rows(overHttp));
+        EXPECT_TRUE(FilesIn(m_scratch.path() / "results").empty());
+    }
 }
 
 TEST_F(EndToEndTest, RowsCompressedOnTheFlyByARealFrontServerReadAsTheServiceSentThem) {

@@ -103,6 +103,7 @@ TEST_F(WebrelayTest, ReplyHeadersGiveStatusAndResult) {
         {"other status with gzip", {"OpStatus: DBERROR", "OpResult: 5", "Content-Encoding: gzip"}, "DBERROR", 5, false},
         {"name in other case, value in blanks", {"OPSTATUS:   SUCCESS  ", "opresult: 8"}, "SUCCESS", 8, true},
         {"coding in capitals", {"OpStatus: SUCCESS", "Content-Encoding: GZIP"}, "SUCCESS_COMPRESS", 0, true},
+        {"the old name of gzip", {"OpStatus: SUCCESS", "Content-Encoding: x-gzip"}, "SUCCESS_COMPRESS", 0, true},
         {"no OpStatus", {"OpResult: 4"}, "OpStatus", 4, false},
         {"no OpResult", {"OpStatus: SUCCESS"}, "SUCCESS", 0, true},
         {"result with trailing text", {"OpStatus: SUCCESS", "OpResult: 12abc"}, "SUCCESS", 12, true},

@@ -4,7 +4,8 @@
 // and the bytes cut off. Each exchange is answered whole, with the fields its
 // reply holds, or fails with its slot closed and no file of the reply left
 // in the download folder; the next request is answered. The damage is
-// seeded, so a failure repeats.
+// seeded, so a failure repeats. Sound replies delivered in pieces down to a
+// byte at a time, packet headers split anywhere, are taken whole.
 #include "net/tcp/tests/SockrelayTestSupport.h"
 
 #include "net/tcp/ClientThread.h"
@@ -14,6 +15,8 @@
 #include "platform/os/tests/FuzzRounds.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string_view>
 
@@ -178,6 +181,59 @@ TEST_F(ReplyWireFuzz, DamagedRepliesAreTakenWholeOrFailWithTheSlotClosed) {
     }
     EXPECT_GT(whole, 0);
     EXPECT_GT(failed, rounds / 2);
+}
+
+TEST_F(ReplyWireFuzz, SoundRepliesDeliveredInPiecesDownToAByteAreTakenWhole) {
+    const std::string stem = UniqueName("wirepieces");
+    const std::string named = stem + ".dat";
+    std::string file(150, '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>((i * 37 + 3) & 0xFF);
+    const std::string inMemory = ReplyImage(21).Text("alpha").Text("beta").Image();
+    const std::string withFile = ReplyImage(21).Name(named).Text("meta").Image(static_cast<uint32_t>(file.size()));
+    struct Case {
+        const char* name;
+        bool toFile;
+        int imageParts;
+        uint32_t pieceBytes;
+    };
+    const Case cases[] = {
+        {"one packet a byte at a time", false, 1, 1},
+        {"three packets a byte at a time", false, 3, 1},
+        // A reply with a file has its image in the first packet alone.
+        {"a reply with its file, a byte at a time", true, 1, 1},
+        {"a reply with its file, in pieces of seven bytes", true, 1, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTransport();
+        m_peer.SetHandler([&](const collabtest::PeerRequest&) {
+            PeerReply reply;
+            reply.wire = [&](uint16_t firstId) {
+                return soundWire(firstId, c.toFile ? withFile : inMemory, c.toFile ? file : std::string(), c.imageParts)
+                    .bytes;
+            };
+            reply.wirePieceBytes = c.pieceBytes;
+            return reply;
+        });
+        CAutoBuf requestBlock(1024), replyBlock(4096);
+        CMsgContent request(requestBlock), reply(replyBlock);
+        request.SetMsgId(21);
+        ASSERT_EQ(Send(request, reply), 0);
+        EXPECT_EQ(reply.GetMsgId(), 21);
+        if (!c.toFile) {
+            EXPECT_EQ(TextFields(reply), (std::vector<std::string>{"alpha", "beta"}));
+            continue;
+        }
+        EXPECT_EQ(TextFields(reply), std::vector<std::string>{"meta"});
+        ASSERT_TRUE(reply.GetLocalFile() && *reply.GetLocalFile());
+        const std::filesystem::path local = sockrelay::PathOfText(reply.GetLocalFile());
+        std::ifstream in(local, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file);
+        in.close();
+        std::error_code ignored;
+        std::filesystem::remove(local, ignored);
+    }
+    EXPECT_TRUE(downloadsNamed(stem).empty());
 }
 
 }  // namespace

@@ -43,6 +43,18 @@ bool SendAll(int fd, std::string_view data, bool more = false) {
     return true;
 }
 
+// Sends all but the last piece of `data` in pieces of `pieceBytes`, each in
+// a segment of its own after a short wait, and leaves the last piece in `data`.
+void SendInPieces(int fd, std::string_view& data, std::size_t pieceBytes) {
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    while (data.size() > pieceBytes) {
+        if (!SendAll(fd, data.substr(0, pieceBytes))) return;
+        data.remove_prefix(pieceBytes);
+        ::poll(nullptr, 0, 1);
+    }
+}
+
 int LoopbackSocket(sockaddr_in& address) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket");
@@ -269,9 +281,11 @@ void LoopbackHttpServer::ServeConnection(int fd, int connection) {
             // that answers and closes at once. Sent apart, a client could
             // take the kept connection for its next request in between, and
             // a request that dies on a reused connection is not sent again.
+            std::string_view raw = reply.raw;
+            if (reply.rawPieceBytes > 0) SendInPieces(fd, raw, static_cast<std::size_t>(reply.rawPieceBytes));
             const int cork = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
-            SendAll(fd, reply.raw);
+            SendAll(fd, raw);
             ::shutdown(fd, SHUT_WR);
             break;
         }
@@ -293,9 +307,11 @@ uint16_t RefusingPort() {
     return ntohs(address.sin_port);
 }
 
-std::string Gzip(const std::string& data) {
+namespace {
+
+std::string Compress(const std::string& data, int windowBits) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
     std::string out(deflateBound(&stream, data.size()) + 32, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
@@ -306,5 +322,11 @@ std::string Gzip(const std::string& data) {
     deflateEnd(&stream);
     return out;
 }
+
+}  // namespace
+
+std::string Gzip(const std::string& data) { return Compress(data, 15 + 16); }
+
+std::string Deflate(const std::string& data, bool wrapped) { return Compress(data, wrapped ? 15 : -15); }
 
 }  // namespace webrelaytest

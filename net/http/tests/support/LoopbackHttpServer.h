@@ -45,6 +45,9 @@ struct ScriptedReply {
     // status line, headers and body, and the connection is closed after them
     // (a hostile or broken server).
     std::string raw = {};
+    // When positive, the raw bytes go out in pieces of this many bytes, each
+    // in a segment of its own a moment after the one before (a slow server).
+    int rawPieceBytes = 0;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) that records each request's
@@ -117,5 +120,8 @@ uint16_t RefusingPort();
 
 // `data` compressed as a gzip stream.
 std::string Gzip(const std::string& data);
+
+// `data` compressed as a zlib stream, or as bare deflate data when `wrapped` is false.
+std::string Deflate(const std::string& data, bool wrapped);
 
 }  // namespace webrelaytest

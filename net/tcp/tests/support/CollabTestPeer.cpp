@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -46,6 +47,19 @@ bool SendAll(int fd, const std::string& bytes) {
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
         done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// Sends `bytes` in pieces of `pieceBytes` (all at once when 0), each piece
+// in a segment of its own after a short wait.
+bool SendInPieces(int fd, const std::string& bytes, uint32_t pieceBytes) {
+    if (pieceBytes == 0) return SendAll(fd, bytes);
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) {
+        if (at > 0) ::poll(nullptr, 0, 1);
+        if (!SendAll(fd, bytes.substr(at, pieceBytes))) return false;
     }
     return true;
 }
@@ -380,7 +394,7 @@ void CollabTestPeer::Serve(std::shared_ptr<Connection> connection) {
             sleepFor(reply.delayMs);
             uint16_t counter = static_cast<uint16_t>(packet.id - 10000 + 1);
             if (reply.wire) {
-                open = SendAll(fd, reply.wire(counter)) && ::shutdown(fd, SHUT_WR) == 0;
+                open = SendInPieces(fd, reply.wire(counter), reply.wirePieceBytes) && ::shutdown(fd, SHUT_WR) == 0;
                 continue;
             }
             // The packets, then the shared file's chunks, each answered by "next".

@@ -67,6 +67,9 @@ struct PeerReply {
     // stand in place of the packets above; the peer then sends nothing more
     // on the connection (it shuts down its sending side) and reads on.
     std::function<std::string(uint16_t firstId)> wire = nullptr;
+    // When positive, the `wire` bytes go out in pieces of this many bytes,
+    // each in a segment of its own a moment after the one before.
+    uint32_t wirePieceBytes = 0;
 };
 
 // Builds a reply message image: id, name and fields; lengths set so that the
