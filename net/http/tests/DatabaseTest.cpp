@@ -10,26 +10,6 @@
 using webrelaytest::Gzip;
 using webrelaytest::ScriptedReply;
 
-namespace {
-
-// Reads the three fields of a database reply; the third is "" when absent.
-struct DbReply {
-    std::string status;
-    std::string result;
-    std::string file;
-};
-
-DbReply ReadDbReply(CMsgContent& reply) {
-    DbReply out;
-    out.status = reply.ReadString();
-    char bytes[4] = {};
-    if (reply.ReadBytes(bytes, 4) == 0) out.result.assign(bytes, 4);
-    out.file = reply.ReadString();
-    return out;
-}
-
-}  // namespace
-
 TEST_F(WebrelayTest, CompressedDatabaseOperationKeepsTheGzipBodyInTheResultFile) {
     LoginWithToken("tok-9");
     const std::string rows = "<NewDataSet><Table><a>1</a></Table></NewDataSet>";

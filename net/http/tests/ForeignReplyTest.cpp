@@ -73,21 +73,6 @@ ScriptedReply RawReply(std::string bytes, int pieceBytes = 0) {
     return reply;
 }
 
-struct DbReplyFields {
-    std::string status;
-    std::string result;
-    std::string file;
-};
-
-DbReplyFields ReadDbFields(CMsgContent& reply) {
-    DbReplyFields out;
-    out.status = reply.ReadString();
-    char bytes[4] = {};
-    if (reply.ReadBytes(bytes, 4) == 0) out.result.assign(bytes, 4);
-    out.file = reply.ReadString();
-    return out;
-}
-
 }  // namespace
 
 TEST_F(WebrelayTest, ADeflatedResultIsWrittenDecodedInEitherFormServersSend) {
@@ -115,7 +100,7 @@ TEST_F(WebrelayTest, ADeflatedResultIsWrittenDecodedInEitherFormServersSend) {
         m_server.QueueReply(c.reply);
         Message reply;
         ASSERT_EQ(Database(200, "select 1", resultFile, reply.msg, 1), 0);
-        const DbReplyFields fields = ReadDbFields(reply.msg);
+        const DbReply fields = ReadDbReply(reply.msg);
         // The rows are plain: the caller reads them as they are.
         EXPECT_EQ(fields.status, "SUCCESS");
         EXPECT_EQ(fields.result, Le32(6));

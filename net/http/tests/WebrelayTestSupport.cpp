@@ -96,3 +96,12 @@ std::string Le32(int32_t value) {
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(bits >> (8 * i));
     return bytes;
 }
+
+WebrelayTest::DbReply WebrelayTest::ReadDbReply(CMsgContent& reply) {
+    DbReply out;
+    out.status = reply.ReadString();
+    char bytes[4] = {};
+    if (reply.ReadBytes(bytes, 4) == 0) out.result.assign(bytes, 4);
+    out.file = reply.ReadString();
+    return out;
+}

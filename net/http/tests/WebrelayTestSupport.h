@@ -52,6 +52,14 @@ protected:
 
     static std::string ReadFile(const std::string& path);
 
+    // The three fields of a database reply; the third is "" when absent.
+    struct DbReply {
+        std::string status;
+        std::string result;
+        std::string file;
+    };
+    static DbReply ReadDbReply(CMsgContent& reply);
+
     webrelaytest::LoopbackHttpServer m_server;
     std::shared_ptr<platform::ScriptedPromptResponder> m_responder;
     std::unique_ptr<platform::ScopedPromptSink> m_sink;
