@@ -244,6 +244,10 @@ public:
     HvSceneChangeScope& operator=(const HvSceneChangeScope&) = delete;
     // Whether the scope holds a worker back.
     bool holds() const { return mRecord != nullptr; }
+    // Whether it holds the worker of the document client that is current
+    // now: taking the hold handles the window messages that waited, and one
+    // may have closed the document it began on (or made another current).
+    bool holdsCurrentDocument() const;
 
 private:
     // Kept while the scope lives: the document may close before it ends

@@ -292,8 +292,14 @@ HvSceneChangeScope::~HvSceneChangeScope() {
     --tSceneChangeDepth;
     // The current document may have changed during the hold (a preview
     // document took over, or the document closed).
+    mRecord->releaseDrawing(holdsCurrentDocument());
+}
+
+bool HvSceneChangeScope::holdsCurrentDocument() const {
+    // The record is the scope's own, alive whatever became of its client; the
+    // client looked up now is a live one.
     HvRxDocClient* current = hvCurrentDocClient();
-    mRecord->releaseDrawing(current && current->workerRecord() == mRecord.get());
+    return mRecord && current && current->workerRecord() == mRecord.get();
 }
 
 void HvUpdateElementEffect(HvDbDatabase* db) {
@@ -301,13 +307,21 @@ void HvUpdateElementEffect(HvDbDatabase* db) {
         HvUpdateElementEffect1(db);
         return;
     }
-    db = resolveDatabase(db);
+    HvDbDatabase* const asked = db;
+    db = resolveDatabase(asked);
     if (!db || !db->ImpDatabase()->hasPending()) return;
     if (!hvCurrentGsDevice()) return;
-    HvRxDocClient* client = hvCurrentDocClient();
-    if (!client) return;
+    if (!hvCurrentDocClient()) return;
 
     HvSceneChangeScope drawingHeld;
+    // Stopping the rendering threads for the hold handles the window messages
+    // that waited. One of them may have closed the document, and its client
+    // and database with it: the client and the working database are looked
+    // up again, and nothing is handed over for a document that is gone.
+    if (!drawingHeld.holdsCurrentDocument()) return;
+    HvRxDocClient* client = hvCurrentDocClient();
+    db = resolveDatabase(asked);
+    if (!db) return;
     std::lock_guard<platform::ReentrantLock> lock(client->lock());
     handOver(db);
 }

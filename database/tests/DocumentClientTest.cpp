@@ -5,6 +5,7 @@
 #include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvRxClient.h"
+#include "platform/os/MessagePump.h"
 #include "runtime/HvEdCommandLine.h"
 #include "runtime/HvEditor.h"
 #include "runtime/HvRxDictionary.h"
@@ -277,6 +278,31 @@ TEST_F(DocumentClientTest, ARedrawAskedForDuringAHoldIsDrawnWhenTheLastHoldEnds)
 // (a window message handled inside the hold closed it): its device and its
 // client are gone when the hold ends, which touches neither, and the next
 // document draws and is held as any other.
+// A hand-over's hold stops the device's rendering, which handles the window
+// messages that waited, and one of them closes the document: its client and
+// its database are gone, and the hand-over touches neither. The next
+// document hands over as any other.
+TEST_F(DocumentClientTest, AHandOverWhoseHoldClosesTheDocumentTouchesNeitherItsClientNorItsDatabase) {
+    newDocument();
+    ASSERT_TRUE(waitIdle());
+    addBox();
+    ASSERT_TRUE(workingDatabase()->ImpDatabase()->hasPending());
+    int pumped = 0;
+    std::function<void()> replaced = platform::setMessagePump([&] {
+        if (pumped++ == 0) manager()->closeDocument(manager()->curDocument());
+    });
+    HvUpdateElementEffect(nullptr);
+    platform::setMessagePump(std::move(replaced));
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(client(), nullptr);
+
+    newDocument();
+    ASSERT_TRUE(waitIdle());
+    BoxEntity* box = addBox();
+    HvUpdateElementEffect(nullptr);
+    EXPECT_NE(box->gsNode(), nullptr);
+}
+
 TEST_F(DocumentClientTest, AHoldThatOutlivesItsDocumentTouchesNothingOfItWhenItEnds) {
     HvApDocument* closing = newDocument();
     ASSERT_TRUE(waitIdle());

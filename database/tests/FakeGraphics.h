@@ -16,6 +16,7 @@
 #include "database/RkGsNode.h"
 #include "database/RkGsUtils.h"
 #include "database/RkGsView.h"
+#include "platform/os/MessagePump.h"
 #include "geometry/RkGePoint.h"
 #include "geometry/RkGeVector.h"
 
@@ -300,8 +301,12 @@ public:
         return false;
     }
     RkGsView* viewAt(int) override { return views.empty() ? nullptr : views.front(); }
+    // As a view whose rendering thread it ends does, the stop handles the
+    // window messages that waited (one may close the document and delete
+    // this device: nothing of it is touched after).
     int stopRendering() override {
         mWorld->record(name + L" stopRendering");
+        platform::pumpMessages();
         return 0;
     }
     int resumeRendering() override {

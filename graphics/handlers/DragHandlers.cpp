@@ -134,8 +134,15 @@ void DragHandler::release() {
     mLastMatrix = moved;
     RkDbObject* object = nullptr;
     if (hvdbOpenRkDbObject(object, mPickedId, KtDb::kForWrite, false) == Vand::eOk && object) {
-        if (auto* entity = dynamic_cast<RkDbEntity*>(object)) entity->transformBy(change);
-        object->close();
+        // A moved entity is closed as the entity it is, so that it joins the
+        // modified entities the scene draws anew; closed as a mere object the
+        // scene would only refresh its look and show it where it was.
+        if (auto* entity = dynamic_cast<RkDbEntity*>(object)) {
+            entity->transformBy(change);
+            entity->close();
+        } else {
+            object->close();
+        }
     }
     if (!mLastMatrix.isIdentity()) hvedCommand(L"redrawall");
 }

@@ -380,6 +380,9 @@ TEST_F(DragHandlerTest, AMovedReleaseWritesTheChangeOfTranslationAndRedraws) {
     feed(*mDrag, *eventAt(GUIEventAdapter::RELEASE, kOnMiddle));
     EXPECT_EQ(centreOf(mMiddle), RkGePoint(3, 0, 0));
     EXPECT_EQ(takeCommands(), std::vector<std::wstring>{L"redrawall"});
+    // The scene draws the moved box where it now stands.
+    mSession->handOver();
+    EXPECT_NEAR(groupOf(mMiddle)->getBound().center().x(), 3.0, 1e-4);
     // The next release writes the change since the last one.
     mDrag->previewTransform()->setMatrix(osg::Matrixd::rotate(0.5, osg::Vec3d(0, 0, 1)) *
                                          osg::Matrixd::translate(4, 0, 1));

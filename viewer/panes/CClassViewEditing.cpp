@@ -219,12 +219,6 @@ void CClassView::ShowBranch(QTreeWidgetItem* item, int32_t forcedShow) {
 }
 
 void CClassView::ShowAllItems() {
-    QTreeWidgetItem* first = m_pClassTree->topLevelItem(0);
-    if (!first) return;
-    if (TreeItemRecord* record = RecordOfItem(first)) record->hidden = 0;
-    SetItemImages(first, kClassImage, kSelectedClassImage);
-    MarkBranch(first, 0);
-    const TreeItemRecord* record = RecordOfItem(first);
     {
         // Every class's "redrawall" hands its entities to the scene, and each
         // would first wait for the frame being drawn to end: with hundreds of
@@ -232,7 +226,17 @@ void CClassView::ShowAllItems() {
         // (minutes). Drawing is held back over the walk, so the classes'
         // hand-overs follow one another and the last "redrawall" below draws
         // the model once, every entity shown.
+        // The hold comes before the tree is read: stopping continuous drawing
+        // handles the window messages that waited, and one of them (a new
+        // document, an open) may replace the model and rebuild this tree,
+        // deleting the items and records read before.
         HvSceneChangeScope drawingHeld;
+        QTreeWidgetItem* first = m_pClassTree->topLevelItem(0);
+        if (!first) return;
+        if (TreeItemRecord* record = RecordOfItem(first)) record->hidden = 0;
+        SetItemImages(first, kClassImage, kSelectedClassImage);
+        MarkBranch(first, 0);
+        const TreeItemRecord* record = RecordOfItem(first);
         ShowBranch(first, record ? record->forcedShow : 0);
     }
     hvedCommand(L"redrawall");

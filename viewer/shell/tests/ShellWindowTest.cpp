@@ -3435,6 +3435,34 @@ TEST_F(ShellWindowTest, HoldsAroundTheMaterialPreviewLeaveNoRedrawOfTheModelOwed
     }
 }
 
+// The view draws continuously (its rendering thread runs) and a new document
+// waits among the window's messages, as when the user pressed Ctrl+N while
+// the program was busy. 显示全部 holds the scene back, and stopping the
+// rendering thread handles the messages that waited: the new document
+// empties the model and the class tree before the classes are walked. The
+// walk takes the tree as it is then (empty), not the items the new document
+// deleted.
+TEST_F(ShellWindowTest, ShowAllWalksTheClassTreeAsAWaitingNewDocumentLeftIt) {
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    ASSERT_GT(entityCount(), 0);
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    ASSERT_GT(tree.topLevelItemCount(), 0);
+    ASSERT_GT(tree.topLevelItem(0)->childCount(), 0);
+    auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+    ASSERT_NE(graphics, nullptr);
+    bool renewed = false;
+    QMetaObject::invokeMethod(
+        &frame(), [this, &renewed] { renewed = document().OnNewDocument(); }, Qt::QueuedConnection);
+    graphics->startRendering();
+    ASSERT_TRUE(graphics->hasRenderingThread());
+    EXPECT_TRUE(view().OnCommand(32974));  // 显示全部
+    EXPECT_TRUE(renewed) << "the waiting new document was not handled inside the hold";
+    EXPECT_EQ(entityCount(), 0);
+    hvedCommand(L"redrawall");
+    EXPECT_EQ(entityCount(), 0);
+}
+
 // A pane the user clicked into keeps the focus when the window is activated
 // again, and what is typed into a pane's field (the class name in the
 // properties pane, 'a' included, which the view takes for its section-box
