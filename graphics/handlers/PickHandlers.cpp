@@ -112,8 +112,13 @@ bool CFrameScaleHandler::handle(const Event& ea, osgGA::GUIActionAdapter& aa) {
         if (band) band->setVertexArray(rubberBandCorners(0.0f, 0.0f, 0.0f, 0.0f));
         mReleaseX = ea.getX();
         mReleaseY = ea.getY();
-        zoomToWindowRect(osg::Vec3d(std::min(mPressX, mReleaseX), std::min(mPressY, mReleaseY), 0.0),
-                         osg::Vec3d(std::max(mPressX, mReleaseX), std::max(mPressY, mReleaseY), 0.0), mKernel);
+        // A click, or a drag along a line, frames no window: the camera
+        // stays. Fitted, such a rectangle lies flat on the near plane and the
+        // fit only moved the orbit centre there, which sent the eye back by
+        // the orbit distance (from a close-up to where the whole model shows).
+        if (mPressX != mReleaseX && mPressY != mReleaseY)
+            zoomToWindowRect(osg::Vec3d(std::min(mPressX, mReleaseX), std::min(mPressY, mReleaseY), 0.0),
+                             osg::Vec3d(std::max(mPressX, mReleaseX), std::max(mPressY, mReleaseY), 0.0), mKernel);
         mDragging = false;
         aa.requestRedraw();
     }

@@ -161,15 +161,30 @@ TEST_F(ViewHandlerTest, FrameZoomFitsTheDraggedRectangle) {
     EXPECT_NE(mKernel->getCamera()->getProjectionMatrix(), projection);
     EXPECT_NEAR((main->getRotatePoint() - boxCentre).length(), 0.0, 1e-4);
 
-    // A zero-size frame still reaches the manipulator, which only moves its
-    // centre to the point under the click.
-    mKernel->getCamera()->setProjectionMatrix(projection);
-    main->setByInverseMatrix(mKernel->getCamera()->getViewMatrix());
-    const osg::Vec3d at(2, 0, 2);
-    const osg::Vec3d nearPoint = onNearPlane(at);
-    feed(*zoom, *eventAt(GUIEventAdapter::PUSH, at, left));
-    feed(*zoom, *eventAt(GUIEventAdapter::RELEASE, at, 0));
-    EXPECT_NEAR((main->getCenter() - nearPoint).length(), 0.0, 1e-4);
+    // A frame without an area (a click, a drag along a line) fits nothing:
+    // the camera stays as it was.
+    const struct {
+        const char* what;
+        osg::Vec3d press, release;
+    } flat[] = {
+        {"a click", {2, 0, 2}, {2, 0, 2}},
+        {"a drag across", {2, 0, 2}, {5, 0, 2}},
+        {"a drag down", {2, 0, 2}, {2, 0, -1}},
+    };
+    for (const auto& c : flat) {
+        SCOPED_TRACE(c.what);
+        mKernel->getCamera()->setProjectionMatrix(projection);
+        main->setByInverseMatrix(mKernel->getCamera()->getViewMatrix());
+        const osg::Vec3d centre = main->getCenter();
+        const double distance = main->getDistance();
+        feed(*zoom, *eventAt(GUIEventAdapter::PUSH, c.press, left));
+        feed(*zoom, *eventAt(GUIEventAdapter::DRAG, c.release, left));
+        feed(*zoom, *eventAt(GUIEventAdapter::RELEASE, c.release, 0));
+        EXPECT_FALSE(zoom->dragging());
+        EXPECT_EQ(main->getCenter(), centre);
+        EXPECT_EQ(main->getDistance(), distance);
+        EXPECT_EQ(mKernel->getCamera()->getProjectionMatrix(), projection);
+    }
 }
 
 TEST_F(ViewHandlerTest, TheFirstEventPutsTheMainManipulatorOnWithoutMovingTheCamera) {

@@ -189,6 +189,56 @@ TEST_F(CameraMotion, AFrameZoomFillsTheViewWithTheFramedPart) {
     EXPECT_NEAR(after.center().y(), view().height() / 2.0, view().height() * 0.25);
 }
 
+// After a close-up made with the wheel (the eye among the model's parts,
+// the near plane just in front of it) a frame zoom still fills the view with
+// the framed part, as it does from afar: a point's neighbourhood grows by
+// about as much as the frame is smaller than the view.
+TEST_F(CameraMotion, AFrameZoomAfterACloseUpFillsTheViewWithTheFramedPart) {
+    for (int notches : {5, 9}) {
+        SCOPED_TRACE(notches);
+        lookFrom(kLookFromTop);
+        wheel(viewCentre(), notches);
+        run(kFrameZoomMode);
+        const QPoint corner = viewCentre() + QPoint(20, -20);
+        const QRect frame(corner, QSize(view().width() / 5, view().height() / 5));
+        const osg::Vec3d middle = worldAt(QRectF(frame).center(), manipulator().getRotatePoint());
+        const auto unitWidth = [&] { return widgetPoint(middle + osg::Vec3d(1, 0, 0)).x() - widgetPoint(middle).x(); };
+        const double before = unitWidth();
+        drag(frame.topLeft(), frame.bottomRight(), Qt::LeftButton, {}, 3);
+        EXPECT_GT(unitWidth(), before * 3.0);
+        EXPECT_NEAR(widgetPoint(middle).x(), view().width() / 2.0, view().width() * 0.25);
+        EXPECT_NEAR(widgetPoint(middle).y(), view().height() / 2.0, view().height() * 0.25);
+    }
+}
+
+// A click in the frame-zoom mode frames no window, nor does a drag along a
+// line: the camera stays as it was, from afar and in a close-up. (A click
+// sent the eye back to where it saw the whole model from a close-up.)
+TEST_F(CameraMotion, AFrameZoomWithoutAnAreaLeavesTheCamera) {
+    struct Case {
+        const char* what;
+        int notches;
+        QPoint offset;
+    };
+    const Case cases[] = {
+        {"a click from afar", 0, {0, 0}},
+        {"a click in a close-up", 7, {0, 0}},
+        {"a drag down in a close-up", 7, {0, 60}},
+        {"a drag across in a close-up", 7, {60, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lookFrom(kLookFromTop);
+        if (c.notches) wheel(viewCentre(), c.notches);
+        run(kFrameZoomMode);
+        const osg::Matrixd before = viewMatrix();
+        const QPoint at = viewCentre() + QPoint(30, 20);
+        drag(at, at + c.offset, Qt::LeftButton, {}, 2);
+        const osg::Matrixd after = viewMatrix();
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(after.ptr()[i], before.ptr()[i], 1e-9) << i;
+    }
+}
+
 TEST_F(CameraMotion, CentringOnAPickedEntityBringsItToTheMiddleOfTheView) {
     struct Case {
         const char* what;
