@@ -3463,17 +3463,17 @@ TEST_F(ShellWindowTest, ShowAllWalksTheClassTreeAsAWaitingNewDocumentLeftIt) {
     EXPECT_EQ(entityCount(), 0);
 }
 
-// The view draws continuously and a new document (a posted 新建) or a file
-// dropped on the window waits among the window's messages while the user
-// clicks a class in the tree or a row of the component list, other entities
-// highlighted. Taking their highlight off holds drawing, and stopping the
-// rendering thread handles the messages that waited: the new model came in
-// there, deleting the one whose entity ids the click went on to highlight
-// (AddressSanitizer: heap-use-after-free), and the class records it went on
-// to hand to the other panes. What replaces the model waits until the
-// click's work is done: the click highlights the entities it named in the
-// model they belong to, and then the save prompt comes and the model is
-// replaced.
+// The view draws continuously and a new document (a posted 新建), a file
+// dropped on the window or 退出 waits among the window's messages while the
+// user clicks a class in the tree or a row of the component list, other
+// entities highlighted. Taking their highlight off holds drawing, and
+// stopping the rendering thread handles the messages that waited: a new
+// model came in there, deleting the one whose entity ids the click went on to
+// highlight (AddressSanitizer: heap-use-after-free), and the class records it
+// went on to hand to the other panes. What replaces or closes the model waits
+// until the click's work is done: the click highlights the entities it named
+// in the model they belong to, and then the save prompt comes and the model
+// is replaced or the window closes.
 TEST_F(ShellWindowTest, AModelReplacementWaitingAsAClickSelectsComesAfterTheClicksHighlight) {
     struct Click {
         const char* what;
@@ -3543,6 +3543,9 @@ TEST_F(ShellWindowTest, AModelReplacementWaitingAsAClickSelectsComesAfterTheClic
                  Qt::QueuedConnection);
          },
          [this, dropped] { return document().GetPathName() == TextOfPath(dropped) && entityCount() > 0; }},
+        {"退出",
+         [this] { QMetaObject::invokeMethod(&frame(), [this] { frame().OnCommand(57665); }, Qt::QueuedConnection); },
+         [this] { return !frame().isVisible(); }},
     };
     for (const Waiting& w : waiting) {
         for (const Click& c : clicks) {
@@ -3570,6 +3573,7 @@ TEST_F(ShellWindowTest, AModelReplacementWaitingAsAClickSelectsComesAfterTheClic
             c.click();
 
             // The click's work is done on the model it clicked in.
+            EXPECT_TRUE(frame().isVisible());
             EXPECT_EQ(entityCount(), opened);
             EXPECT_EQ(document().GetPathName(), TextOfPath(project));
             EXPECT_TRUE(messageBoxes().empty()) << "the model was replaced inside the click";
