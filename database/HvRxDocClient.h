@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -248,6 +249,20 @@ public:
     // now: taking the hold handles the window messages that waited, and one
     // may have closed the document it began on (or made another current).
     bool holdsCurrentDocument() const;
+
+    // Whether a scope holds drawing back on the calling thread now.
+    static bool heldOnThisThread();
+    // Work that must not run inside a hold: taking a hold handles the window
+    // messages that waited, and one that replaces or closes the model (a new
+    // document, an open, the window's close) would delete the entities whose
+    // ids the code that took the hold still holds. Without a hold on the
+    // calling thread, or without a message queue to post to, answers false
+    // and the caller runs the work now. Otherwise keeps it and answers true:
+    // when the outermost hold ends, what was kept is posted to the message
+    // queue in the order it came, and runs from the event loop (a hold taken
+    // again before then keeps it once more); work the queue no longer takes
+    // by then runs as the outermost hold ends.
+    static bool deferUntilReleased(std::function<void()> work);
 
 private:
     // Kept while the scope lives: the document may close before it ends

@@ -9,9 +9,12 @@
 #include "database/HvRxClient.h"
 #include "database/RkGsDevice.h"
 #include "platform/os/Event.h"
+#include "platform/os/MessagePump.h"
 #include "platform/os/ThreadTimer.h"
 
 #include <chrono>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -257,6 +260,24 @@ namespace {
 thread_local int tFrameDrawingDepth = 0;
 // The scene-change scopes that hold drawing back on this thread.
 thread_local int tSceneChangeDepth = 0;
+// Work kept until the outermost of them ends, in the order it came.
+thread_local std::vector<std::function<void()>> tDeferredWork;
+
+// Posts what was kept to the message queue, in order. Posted work may be
+// handled inside a hold taken since (its stop of the rendering threads
+// handles what waits): it is kept again then. Work the queue no longer takes
+// (its poster went meanwhile) runs here, drawing going again, rather than
+// being lost.
+void postDeferredWork() {
+    std::vector<std::function<void()>> kept;
+    kept.swap(tDeferredWork);
+    for (std::function<void()>& work : kept) {
+        const bool posted = platform::postMessage([work] {
+            if (!HvSceneChangeScope::deferUntilReleased(work)) work();
+        });
+        if (!posted) work();
+    }
+}
 
 }  // namespace
 
@@ -293,6 +314,15 @@ HvSceneChangeScope::~HvSceneChangeScope() {
     // The current document may have changed during the hold (a preview
     // document took over, or the document closed).
     mRecord->releaseDrawing(holdsCurrentDocument());
+    if (tSceneChangeDepth == 0 && !tDeferredWork.empty()) postDeferredWork();
+}
+
+bool HvSceneChangeScope::heldOnThisThread() { return tSceneChangeDepth > 0; }
+
+bool HvSceneChangeScope::deferUntilReleased(std::function<void()> work) {
+    if (!work || tSceneChangeDepth == 0 || !platform::hasMessagePoster()) return false;
+    tDeferredWork.push_back(std::move(work));
+    return true;
 }
 
 bool HvSceneChangeScope::holdsCurrentDocument() const {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -301,6 +302,85 @@ TEST_F(DocumentClientTest, AHandOverWhoseHoldClosesTheDocumentTouchesNeitherItsC
     BoxEntity* box = addBox();
     HvUpdateElementEffect(nullptr);
     EXPECT_NE(box->gsNode(), nullptr);
+}
+
+// Work that must not run inside a hold (a window message that would replace
+// the model, handled as a hold stops the rendering threads) is kept until
+// the outermost hold ends and is then posted to the message queue, in the
+// order it came; it never runs inside the holds. Without a hold, or without a
+// queue to post to, it is the caller's to run now; posted work handled
+// inside a hold taken since is kept again. Work that the queue no longer
+// takes when the holds end runs then rather than being lost.
+TEST_F(DocumentClientTest, WorkKeptPastTheHoldsIsPostedInOrderWhenTheOutermostEnds) {
+    newDocument();
+    ASSERT_TRUE(waitIdle());
+    std::vector<std::function<void()>> posted;
+    const auto poster = [&posted](std::function<void()> work) {
+        posted.push_back(std::move(work));
+        return true;
+    };
+    auto replacedPoster = platform::setMessagePoster(poster);
+    std::vector<int> ran;
+    const auto defer = [&ran](int n) {
+        return HvSceneChangeScope::deferUntilReleased([&ran, n] { ran.push_back(n); });
+    };
+
+    EXPECT_FALSE(HvSceneChangeScope::heldOnThisThread());
+    EXPECT_FALSE(defer(0));
+    int pumped = 0;
+    std::function<void()> replacedPump = platform::setMessagePump([&] {
+        if (pumped++ == 0) {
+            EXPECT_TRUE(defer(1)) << "a message handled as the hold begins";
+        }
+    });
+    {
+        HvSceneChangeScope held;
+        ASSERT_TRUE(held.holds());
+        EXPECT_EQ(pumped, 1);
+        EXPECT_TRUE(HvSceneChangeScope::heldOnThisThread());
+        {
+            HvSceneChangeScope inner;
+            EXPECT_TRUE(defer(2));
+        }
+        EXPECT_TRUE(posted.empty()) << "posted as an inner hold ended";
+        EXPECT_TRUE(defer(3));
+    }
+    platform::setMessagePump(std::move(replacedPump));
+    EXPECT_FALSE(HvSceneChangeScope::heldOnThisThread());
+    EXPECT_TRUE(ran.empty()) << "run as the holds ended";
+    ASSERT_EQ(posted.size(), 3u);
+    // The first posted is handled inside a hold taken since: kept again.
+    std::vector<std::function<void()>> first;
+    first.swap(posted);
+    {
+        HvSceneChangeScope held;
+        first[0]();
+        EXPECT_TRUE(ran.empty()) << "posted work run inside a hold";
+    }
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    for (size_t i = 1; i < first.size(); ++i) first[i]();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+    // No queue to post to: the caller runs the work.
+    ran.clear();
+    posted.clear();
+    platform::setMessagePoster(nullptr);
+    {
+        HvSceneChangeScope held;
+        EXPECT_FALSE(defer(4));
+    }
+    // The queue went during the hold: the kept work runs as the hold ends.
+    platform::setMessagePoster(poster);
+    {
+        HvSceneChangeScope held;
+        EXPECT_TRUE(defer(5));
+        platform::setMessagePoster(nullptr);
+        EXPECT_TRUE(ran.empty());
+    }
+    EXPECT_EQ(ran, (std::vector<int>{5}));
+    EXPECT_TRUE(posted.empty());
+    platform::setMessagePoster(std::move(replacedPoster));
 }
 
 TEST_F(DocumentClientTest, AHoldThatOutlivesItsDocumentTouchesNothingOfItWhenItEnds) {

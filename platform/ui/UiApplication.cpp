@@ -23,6 +23,7 @@ struct StartState {
     std::shared_ptr<PromptSink> replaced;
     std::shared_ptr<ThreadTimerService> replacedTimers;
     std::function<void()> replacedPump;
+    std::function<bool(std::function<void()>)> replacedPoster;
 };
 
 StartState& startState() {
@@ -70,6 +71,7 @@ void init() {
     state.replaced = setPromptSink(std::make_shared<QtPromptSink>(promptSink()));
     state.replacedTimers = setThreadTimerService(std::make_shared<QtThreadTimerService>());
     state.replacedPump = setMessagePump(&processPendingEvents);
+    state.replacedPoster = setMessagePoster(&postToApplicationThread);
     state.installed = true;
 }
 
@@ -83,6 +85,8 @@ void fini() {
     state.replacedTimers.reset();
     setMessagePump(std::move(state.replacedPump));
     state.replacedPump = nullptr;
+    setMessagePoster(std::move(state.replacedPoster));
+    state.replacedPoster = nullptr;
     state.installed = false;
 }
 

@@ -32,12 +32,14 @@ PLATFORM_UI_API void processPendingEvents();
 
 // Idempotent start-up of the library: installs the Qt message boxes and file
 // dialogs (QtPromptSink) as the prompt sink of platform/os, the Qt event loop
-// as its thread-timer service and processPendingEvents as its message pump,
-// when an application exists. Nothing Qt happens at load time; hosts call this
-// once their application object is made.
+// as its thread-timer service, processPendingEvents as its message pump and
+// postToApplicationThread as its message poster, when an application exists.
+// Nothing Qt happens at load time; hosts call this once their application
+// object is made.
 PLATFORM_UI_API void init();
 
-// Undoes init: restores the prompt sink, the timer service and the message pump that init replaced.
+// Undoes init: restores the prompt sink, the timer service, the message pump
+// and the message poster that init replaced.
 PLATFORM_UI_API void fini();
 
 }  // namespace platform::ui

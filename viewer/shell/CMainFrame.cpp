@@ -17,6 +17,7 @@
 #include "viewer/common/FileUtilities.h"
 #include "viewer/panes/CRkRoamView.h"
 
+#include "database/HvRxDocClient.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
@@ -30,6 +31,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QKeySequence>
 #include <QProgressBar>
@@ -197,7 +199,28 @@ void CMainFrame::CreateAccelerators() {
     }
 }
 
+bool CMainFrame::ReplacesModel(int id) {
+    constexpr int kFileNew = 57600, kFileOpen = 57601, kAppExit = 57665;
+    const int firstRecent = CStrataviewApp::kFirstRecentFileCommand;
+    return id == kFileNew || id == kFileOpen || id == kAppExit || (id >= firstRecent && id < firstRecent + 16);
+}
+
+bool CMainFrame::DeferPastDrawingHold(std::function<void()> work) {
+    if (!HvSceneChangeScope::heldOnThisThread()) return false;
+    QPointer<CMainFrame> frame(this);
+    return HvSceneChangeScope::deferUntilReleased([frame, work = std::move(work)] {
+        if (frame) work();
+    });
+}
+
 bool CMainFrame::OnCommand(int id) {
+    // Held back, the command is routed as it runs, the print preview
+    // included when it shows then.
+    if (ReplacesModel(id) && DeferPastDrawingHold([this, id] { RouteAndUpdate(id); })) return true;
+    return RouteAndUpdate(id);
+}
+
+bool CMainFrame::RouteAndUpdate(int id) {
     const bool handled = RouteCommand(id);
     // The buttons show what the command changed, as after the framework's idle update.
     if (handled && m_view) m_view->UpdateRibbonStates();
@@ -632,6 +655,12 @@ bool CMainFrame::FocusActiveView() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Asked for while drawing is held, the close (the save prompt, the end
+    // of the model) waits until the holds have ended.
+    if (DeferPastDrawingHold([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     // Closing the window in print preview closes the preview only.
     if (m_preview) {
         ClosePrintPreview();
@@ -675,14 +704,20 @@ void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    CStrataviewDoc* document = frameDocument();
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
         if (!TakeDroppedFileAsCopy(event)) return;
-        if (document) document->OpenDocumentFile(url.toLocalFile().toStdWString());
-        // The buttons show the opened model's selection, as after the open command.
-        if (m_view) m_view->UpdateRibbonStates();
-        UpdateCommandStates();
+        // Dropped while drawing is held, the file opens once the holds have
+        // ended, in place of the model then.
+        const std::wstring path = url.toLocalFile().toStdWString();
+        if (!DeferPastDrawingHold([this, path] { OpenDroppedFile(path); })) OpenDroppedFile(path);
         return;
     }
+}
+
+void CMainFrame::OpenDroppedFile(const std::wstring& path) {
+    if (CStrataviewDoc* document = frameDocument()) document->OpenDocumentFile(path);
+    // The buttons show the opened model's selection, as after the open command.
+    if (m_view) m_view->UpdateRibbonStates();
+    UpdateCommandStates();
 }

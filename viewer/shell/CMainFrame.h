@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,14 @@ public:
 
     // Runs a command as the framework routes it: the view, the document, the
     // frame (extension commands to the extensions) and the application, the
-    // first that knows the command. False when none did.
+    // first that knows the command. False when none did. A command that
+    // replaces or closes the model (new, open, a recent file, exit) reached
+    // while drawing is held (a hold handles the window messages that waited)
+    // runs once the outermost hold has ended, from the event loop: the code
+    // that took the hold still holds the model's entity ids. It answers true.
     bool OnCommand(int id);
+    // Whether the command replaces or closes the model.
+    static bool ReplacesModel(int id);
     // The frame's own commands (looks, pane toggles, exit, extensions).
     bool OnFrameCommand(int id);
 
@@ -179,10 +186,13 @@ public:
     int extensionRibbonCount() const { return m_extensionRibbons; }
 
 protected:
-    // Closing asks the document to save first; a cancelled save keeps the window.
+    // Closing asks the document to save first; a cancelled save keeps the
+    // window. Asked for while drawing is held, the close waits until the
+    // holds have ended (see OnCommand).
     void closeEvent(QCloseEvent* event) override;
-    // A dropped file opens as the document (after the save prompt); the
-    // drag's source is told it was copied, so it keeps the file.
+    // A dropped file opens as the document (after the save prompt), once the
+    // drawing holds have ended when it is dropped during one; the drag's
+    // source is told it was copied, so it keeps the file.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -198,8 +208,16 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // OnCommand once it is not held back: the routing, then the buttons.
+    bool RouteAndUpdate(int id);
     // The routing of OnCommand.
     bool RouteCommand(int id);
+    // Keeps `work` until the drawing holds on this thread have ended (see
+    // OnCommand): true when it was kept, false when the caller runs it now.
+    // Kept work is dropped when the window is gone by then.
+    bool DeferPastDrawingHold(std::function<void()> work);
+    // Opens a dropped file as the document, the buttons following.
+    void OpenDroppedFile(const std::wstring& path);
     // The routing while the print preview shows; false for commands it leaves to the usual routing.
     bool RoutePreviewCommand(int id, bool& handled);
     // Runs a command once the current event is done, as a posted WM_COMMAND.

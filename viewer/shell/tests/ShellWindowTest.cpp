@@ -3463,6 +3463,132 @@ TEST_F(ShellWindowTest, ShowAllWalksTheClassTreeAsAWaitingNewDocumentLeftIt) {
     EXPECT_EQ(entityCount(), 0);
 }
 
+// The view draws continuously and a new document (a posted 新建), a file
+// dropped on the window or 退出 waits among the window's messages while the
+// user clicks a class in the tree or a row of the component list, other
+// entities highlighted. Taking their highlight off holds drawing, and
+// stopping the rendering thread handles the messages that waited: a new
+// model came in there, deleting the one whose entity ids the click went on to
+// highlight (AddressSanitizer: heap-use-after-free), and the class records it
+// went on to hand to the other panes. What replaces or closes the model waits
+// until the click's work is done: the click highlights the entities it named
+// in the model they belong to, and then the save prompt comes and the model
+// is replaced or the window closes.
+TEST_F(ShellWindowTest, AModelReplacementWaitingAsAClickSelectsComesAfterTheClicksHighlight) {
+    struct Click {
+        const char* what;
+        // Readies the pane; answers the GUIDs the click will highlight.
+        std::function<std::vector<std::wstring>()> ready;
+        std::function<void()> click;
+    };
+    const auto componentList = [this]() -> CComponentViewList& { return panes().ComponentPane()->List(); };
+    const Click clicks[] = {
+        {"a class of the tree",
+         [this] {
+             // Another class's entities highlighted.
+             EXPECT_NE(clickClass(L"地层"), nullptr);
+             EXPECT_GT(selectionSize(), 0);
+             CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+             return classGuids(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔"));
+         },
+         [this] { EXPECT_NE(clickClass(L"钻孔"), nullptr); }},
+        {"a row of the component list",
+         [this, componentList] {
+             // The class's entities listed and highlighted.
+             EXPECT_NE(clickClass(L"钻孔"), nullptr);
+             EXPECT_GT(selectionSize(), 1);
+             CComponentViewList& list = componentList();
+             EXPECT_GT(list.topLevelItemCount(), 0);
+             if (list.topLevelItemCount() == 0) return std::vector<std::wstring>();
+             const DbObjectId row = list.RowEntity(0);
+             return entityGuids([row](const DbObjectId& id) { return id == row; });
+         },
+         [componentList] {
+             CComponentViewList& list = componentList();
+             QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                               list.visualItemRect(list.topLevelItem(0)).center());
+         }},
+    };
+    const fs::path dropped = mFolder / "dropped.hvp";
+    fs::copy_file(sampleProjectFile(), dropped);
+    struct Waiting {
+        const char* what;
+        std::function<void()> post;
+        // The replacement is done.
+        std::function<bool()> done;
+    };
+    const Waiting waiting[] = {
+        {"a new document",
+         [this] { QMetaObject::invokeMethod(&frame(), [this] { frame().OnCommand(57600); }, Qt::QueuedConnection); },
+         [this] { return entityCount() == 0 && document().GetTitle() == CStrataviewDoc::kNewTitle; }},
+        {"a dropped file",
+         [this, dropped] {
+             QMetaObject::invokeMethod(
+                 &frame(),
+                 [this, dropped] {
+                     QWindow* window = frame().windowHandle();
+                     const QPoint at = view().mapTo(&frame(), view().rect().center());
+                     QMimeData data;
+                     data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(TextOfPath(dropped)))});
+                     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                     QApplication::sendEvent(window, &enter);
+                     QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                     move.setDropAction(Qt::CopyAction);
+                     move.accept();
+                     QApplication::sendEvent(window, &move);
+                     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                     QApplication::sendEvent(window, &drop);
+                     EXPECT_TRUE(drop.isAccepted());
+                 },
+                 Qt::QueuedConnection);
+         },
+         [this, dropped] { return document().GetPathName() == TextOfPath(dropped) && entityCount() > 0; }},
+        {"退出",
+         [this] { QMetaObject::invokeMethod(&frame(), [this] { frame().OnCommand(57665); }, Qt::QueuedConnection); },
+         [this] { return !frame().isVisible(); }},
+    };
+    for (const Waiting& w : waiting) {
+        for (const Click& c : clicks) {
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            const fs::path project = startOnSampleCopy();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+            const int opened = entityCount();
+            ASSERT_GT(opened, 0);
+            const std::vector<std::wstring> named = c.ready();
+            ASSERT_FALSE(named.empty());
+            auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+            ASSERT_NE(graphics, nullptr);
+            // The redraw worker's frame of what was readied is drawn first:
+            // while it draws, the rendering thread would wait for its end.
+            HvRxDocClient* own = hvCurrentDocClient();
+            ASSERT_NE(own, nullptr);
+            ASSERT_TRUE(
+                QTest::qWaitFor([own] { return !own->redrawPending() && own->workerRecord()->isIdle(); }, 20000));
+
+            mResponder->clear();
+            mResponder->queueAnswer(platform::IDNO);  // the save prompt
+            w.post();
+            graphics->startRendering();
+            ASSERT_TRUE(graphics->hasRenderingThread());
+            c.click();
+
+            // The click's work is done on the model it clicked in.
+            EXPECT_TRUE(frame().isVisible());
+            EXPECT_EQ(entityCount(), opened);
+            EXPECT_EQ(document().GetPathName(), TextOfPath(project));
+            EXPECT_TRUE(messageBoxes().empty()) << "the model was replaced inside the click";
+            HvDbObjectIdArray selected;
+            hvedSSGet(selected);
+            EXPECT_EQ(entityGuids([&selected](const DbObjectId& id) { return selected.find(id) >= 0; }), named);
+
+            // The replacement comes next, from the event loop.
+            EXPECT_TRUE(QTest::qWaitFor(w.done, 20000));
+            ASSERT_EQ(messageBoxes().size(), 1u);
+            EXPECT_EQ(messageBoxes()[0].caption, L"文档已经修改");
+        }
+    }
+}
+
 // A pane the user clicked into keeps the focus when the window is activated
 // again, and what is typed into a pane's field (the class name in the
 // properties pane, 'a' included, which the view takes for its section-box
