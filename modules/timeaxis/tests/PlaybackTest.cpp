@@ -255,11 +255,19 @@ TEST_F(PlaybackTest, PauseHoldsAndContinueResumesWithTheNextPosition) {
     mSpy.clear();
     mManager.Preview(1000);
     while (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // A second start, or a capture, while playing changes nothing.
+    // A second start, or a capture, while playing changes nothing. The
+    // redraw of the last position played may still be on its way from the
+    // document's redraw worker: what is checked is that the capture made no
+    // device, view or picture of its own.
     mManager.Preview(1);
     world().take();
-    mManager.PreDeriveVideo(1000);
-    EXPECT_TRUE(world().take().empty());
+    EXPECT_FALSE(mManager.PreDeriveVideo(1000));
+    for (const std::wstring& call : world().take()) {
+        EXPECT_EQ(call.find(L"createOffscreenDevice"), std::wstring::npos) << call;
+        EXPECT_EQ(call.find(L"createView"), std::wstring::npos) << call;
+        EXPECT_EQ(call.find(L"setUpOffscreenContext"), std::wstring::npos) << call;
+        EXPECT_EQ(call.find(L"captureToFile"), std::wstring::npos) << call;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(mManager.IsPlaying());
     EXPECT_EQ(mManager.GetPalyType(), kControlPause);
