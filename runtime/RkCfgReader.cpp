@@ -25,7 +25,6 @@ struct FileCloser {
 constexpr std::size_t kMaxListBytes = 1024 * 1024;
 
 // A list saved with a UTF-8 byte-order mark: the mark is no part of the first line.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Longest run of bytes taken as one line; a longer line (no list has one) is
 // handled in runs of this size.
@@ -104,8 +103,7 @@ bool RkCfgReader::readFile(const std::filesystem::path& path) {
         return false;
     }
     file.reset();
-    std::string_view text(bytes);
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    std::string_view text = platform::withoutUtf8ByteOrderMark(bytes);
     std::string raw;
     while (takeRawLine(text, raw)) {
         std::wstring line = platform::gbkToWide(raw);

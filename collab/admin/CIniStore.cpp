@@ -17,7 +17,6 @@ constexpr std::size_t kMaxIniFileBytes = 16u << 20;
 // A line of the text form is read in pieces of at most this many bytes.
 constexpr std::size_t kTextPieceBytes = 511;
 constexpr std::string_view kIniSpaces = " \t\n\v\f\r";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view TrimIniSpaces(std::string_view text) {
     const std::size_t first = text.find_first_not_of(kIniSpaces);
@@ -85,7 +84,7 @@ bool CIniStore::ReadBinary(const std::string& bytes, bool encoded) {
 void CIniStore::ReadText(const std::string& bytes) {
     // A file saved with a UTF-8 byte-order mark: the mark is no part of the
     // first line, which would otherwise never open its section.
-    std::size_t pos = std::string_view(bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    std::size_t pos = bytes.size() - platform::withoutUtf8ByteOrderMark(bytes).size();
     while (const std::optional<std::string_view> piece = NextIniPiece(bytes, pos)) {
         const std::string_view line = TrimIniSpaces(*piece);
         if (IsSkippedIniLine(line) || !IsSectionHeader(line)) continue;

@@ -46,7 +46,8 @@ bool ReadLimitedLine(std::FILE* file, std::size_t limit, std::string& line) {
 // editor that writes it): the mark is no part of the first line.
 void SkipByteOrderMark(std::FILE* file) {
     char lead[3] = {};
-    if (std::fread(lead, 1, sizeof lead, file) != sizeof lead || std::memcmp(lead, "\xEF\xBB\xBF", sizeof lead) != 0)
+    if (std::fread(lead, 1, sizeof lead, file) != sizeof lead ||
+        std::string_view(lead, sizeof lead) != platform::kUtf8ByteOrderMark)
         std::rewind(file);
 }
 

@@ -217,7 +217,7 @@ int CHttpThread::UserTypeGet(const std::string& baseUrl, const std::string& path
         res = -2;
     } else if (status == 200) {
         // The number may come as UTF-8 text that opens with a byte order mark.
-        userType = platform::readDecimalInt(webrelay::WithoutUtf8Bom(body));
+        userType = platform::readDecimalInt(platform::withoutUtf8ByteOrderMark(body));
     } else {
         LogPrint(1, "  ####  CHttpThread::DbworkPost HttpResponse Not OK(%s) Code=%ld ThreadID=%02d", baseUrl.c_str(),
                  status, slot);

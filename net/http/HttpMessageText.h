@@ -43,10 +43,6 @@ std::vector<std::string> ReadReplyHeaders(std::string_view headerText, const std
 // its Content-Length, which is then not used.
 bool HasSoundContentLength(std::string_view headerText);
 
-// `text` without the UTF-8 byte order mark it may open with (a text reply
-// written by a UTF-8 writer that puts the mark first).
-std::string_view WithoutUtf8Bom(std::string_view text);
-
 // True when `a` and `b` are equal without regard to ASCII case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

@@ -45,10 +45,6 @@ struct Line {
 // a write leaves it as it is, as it does a file that cannot be read.
 constexpr std::uintmax_t kMaxIniBytes = std::uintmax_t{16} << 20;
 
-// A file saved with a UTF-8 byte-order mark: the mark is no part of the first
-// line (its section header or key), and a write keeps it where it was.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::vector<Line> splitLines(std::string_view bytes) {
     std::vector<Line> lines;
     std::size_t start = 0;
@@ -122,11 +118,13 @@ struct IniText {
     std::vector<Line> lines;
 };
 
+// A file saved with a UTF-8 byte-order mark: the mark is no part of the first
+// line (its section header or key), and a write keeps it where it was.
 IniText splitIniText(std::string_view bytes) {
     IniText text;
-    if (bytes.starts_with(kByteOrderMark)) {
-        text.mark = kByteOrderMark;
-        bytes.remove_prefix(kByteOrderMark.size());
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
+        text.mark = kUtf8ByteOrderMark;
+        bytes.remove_prefix(kUtf8ByteOrderMark.size());
     }
     text.lines = splitLines(bytes);
     return text;

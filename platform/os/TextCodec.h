@@ -104,6 +104,16 @@ PLATFORM_OS_API std::string ansiPathToUtf8(std::string_view ansi);
 // True when `byte` starts a two-byte GBK character (0x81..0xFE).
 inline bool isGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
+// The UTF-8 byte-order mark that some editors and writers put before a text;
+// it is no part of the text's first line.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// `text` without the UTF-8 byte-order mark it may begin with.
+inline std::string_view withoutUtf8ByteOrderMark(std::string_view text) {
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+    return text;
+}
+
 // `gbk` with its ASCII letters lower-cased; the trail bytes of double-byte
 // characters are left alone even when they look like letters.
 PLATFORM_OS_API std::string lowerAsciiGbk(std::string_view gbk);

@@ -22,7 +22,6 @@ constexpr std::size_t kLineChars = 299;
 // A library list or function file names a few libraries or functions; a
 // longer file (or an endless stream) is not one.
 constexpr std::size_t kMaxListFileBytes = 1024 * 1024;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kServerValueChars = 998;
 constexpr std::size_t kFileStoreValueChars = 1022;
 constexpr std::size_t kProgramPathChars = 481;
@@ -83,10 +82,10 @@ bool ReadLines(const std::string& gbkPath, std::vector<std::string>& lines) {
         pending = true;
         if (line.size() < kLineChars) line.push_back(c);
     };
-    char lead[kByteOrderMark.size()] = {};
+    char lead[platform::kUtf8ByteOrderMark.size()] = {};
     in.read(lead, sizeof lead);
     std::size_t read = static_cast<std::size_t>(in.gcount());
-    if (std::string_view(lead, read) != kByteOrderMark) {
+    if (std::string_view(lead, read) != platform::kUtf8ByteOrderMark) {
         for (std::size_t i = 0; i < read; ++i) take(lead[i]);
     }
     for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
