@@ -72,14 +72,13 @@ std::size_t commandLength(const unsigned char* p, const unsigned char* end, Shap
         if (font == ShapeFont::Unicode) return fixed(3);
         return font == ShapeFont::Big && left >= 2 && q[1] == 0 ? fixed(8) : fixed(2);
     case 8:
+    case 10:
         return fixed(3);
     case 9:
         for (std::size_t n = 1;; n += 2) {
             if (left - n < 2) return 0;
             if (q[n] == 0 && q[n + 1] == 0) return flags + n + 2;
         }
-    case 10:
-        return fixed(3);
     case 11:
         return fixed(6);
     case 12:

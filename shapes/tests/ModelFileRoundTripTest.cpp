@@ -75,11 +75,8 @@ TEST_F(ShapeModelFileTest, OneOfEachShapeRoundTripsThroughTheModelFile) {
 // database read, as the mesh's own step of the read's binding sets it.
 TEST_F(ShapeModelFileTest, AMultiMeshReadBackLinksItsPartsToTheMaterialsRead) {
     HvDbDatabase db;
-    HvDbMaterialTextureTable* table = db.ImpDatabase()->mMaterialTextureTable;
-    ASSERT_NE(table, nullptr);
-    auto* material = new HvDbMaterialTextureTableRecord();
-    material->setName(L"1_HvDbMaterialTextureTableRecord");
-    ASSERT_EQ(table->add(material), Vand::eOk);
+    HvDbMaterialTextureTableRecord* material = addMaterialRecord(db, L"1_HvDbMaterialTextureTableRecord");
+    ASSERT_NE(material, nullptr);
     auto* multi = new HvMulSpTriMesh();
     for (int i = 0; i < 2; ++i) {
         auto* part = new HvSpTriMesh();

@@ -4,6 +4,7 @@
 #include "database/HvDbDatabase.h"
 #include "database/HvDbDictionary.h"
 #include "database/HvDbEntity.h"
+#include "database/HvDbImpDatabase.h"
 #include "database/HvDbLayerTable.h"
 #include "database/HvDbMaterialTextureTable.h"
 #include "database/HvDbMaterialTextureTableRecord.h"
@@ -439,4 +440,18 @@ std::vector<RkDbEntity*> oneOfEachShape() {
     shapes.push_back(sweep);
     shapes.push_back(new HvDriverPathLine());
     return shapes;
+}
+
+HvDbMaterialTextureTableRecord* addMaterialRecord(HvDbDatabase& db, const wchar_t* name) {
+    HvDbMaterialTextureTable* table = db.ImpDatabase()->mMaterialTextureTable;
+    EXPECT_NE(table, nullptr);
+    if (!table) return nullptr;
+    auto* record = new HvDbMaterialTextureTableRecord();
+    record->setName(name);
+    if (table->add(record) != Vand::eOk) {
+        ADD_FAILURE() << "the material table did not take the record";
+        delete record;
+        return nullptr;
+    }
+    return record;
 }

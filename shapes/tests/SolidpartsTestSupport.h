@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class HvDbDatabase;
+class HvDbMaterialTextureTableRecord;
 class RkDbEntity;
 class RkDbObject;
 
@@ -114,6 +116,9 @@ void loadFiler(RkDbFileMemFiler& filer, const std::vector<uint8_t>& bytes);
 KtArray<RkGePoint> valuePoints(std::initializer_list<RkGePoint> points);
 // Expects each coordinate of `actual` within 1e-12 of the given one.
 void expectPoint(const RkGePoint& actual, double x, double y, double z);
+// A material-texture record named `name`, added to the database's table;
+// null (a test failure) when the table does not take it.
+HvDbMaterialTextureTableRecord* addMaterialRecord(HvDbDatabase& db, const wchar_t* name);
 // One shape of every kind the library files, each with fields of its own
 // set; the caller owns them.
 std::vector<RkDbEntity*> oneOfEachShape();

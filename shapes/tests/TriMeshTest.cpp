@@ -576,11 +576,8 @@ TEST(TriMeshTest, MultiMeshRecordHoldsItsPartsInline) {
 
 TEST(TriMeshTest, MultiMeshRelinksThePartsMaterials) {
     HvDbDatabase db;
-    HvDbMaterialTextureTable* table = db.ImpDatabase()->mMaterialTextureTable;
-    ASSERT_NE(table, nullptr);
-    auto* record = new HvDbMaterialTextureTableRecord();
-    record->setName(L"1_HvDbMaterialTextureTableRecord");
-    ASSERT_EQ(table->add(record), Vand::eOk);
+    HvDbMaterialTextureTableRecord* record = addMaterialRecord(db, L"1_HvDbMaterialTextureTableRecord");
+    ASSERT_NE(record, nullptr);
     int32_t filedId = record->objectId().asIntId();
 
     HvMulSpTriMesh multi;
