@@ -2321,6 +2321,29 @@ ViewCamera viewCamera() {
 
 // Bit for bit: a camera that crept by one step of a double is another camera.
 // Names the values that differ.
+std::string cameraDifferences(const ViewCamera& actual, const ViewCamera& expected);
+
+// Waits until the view has taken the mouse input sent to it: the scene
+// library applies it at its next frames, which on a loaded machine come a
+// while after the events were sent. True once the device is idle and the
+// camera has stayed bit for bit the same for 300 ms.
+bool viewSettled() {
+    auto* device = dynamic_cast<RkGsOsgDevice*>(hvCurrentGsDevice());
+    ViewCamera last = viewCamera();
+    QElapsedTimer quiet;
+    quiet.start();
+    return QTest::qWaitFor(
+        [&] {
+            const ViewCamera now = viewCamera();
+            if ((device && !device->isIdle()) || cameraDifferences(now, last) != "") {
+                last = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 300;
+        },
+        20000);
+}
+
 std::string cameraDifferences(const ViewCamera& actual, const ViewCamera& expected) {
     std::vector<std::pair<std::string, std::pair<double, double>>> values;
     for (int i = 0; i < 3; ++i) {
@@ -2467,8 +2490,9 @@ TEST_F(ShellWindowTest, ZoomAllTwiceGivesTheSameCameraAsOnce) {
     ASSERT_NE(button, nullptr);
     ribbon().setActiveCategory(button->category);
     platform::ui::processPendingEvents();
-    // The user turns and zooms the view first.
+    // The user turns and zooms the view first, and waits to see it.
     orbitAndZoomWithTheMouse();
+    ASSERT_TRUE(viewSettled());
     const ViewCamera closeUp = viewCamera();
 
     QTest::mouseClick(button->widget, Qt::LeftButton);
