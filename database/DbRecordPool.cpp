@@ -41,8 +41,14 @@ void unpoisonRecord([[maybe_unused]] void* record, [[maybe_unused]] size_t size)
 // A block aligned to its own size, so that a record finds its block by
 // masking its address. Sanitizer builds take blocks from the C heap, which
 // the leak checker scans for the pointers the records hold; other builds map
-// them, and ask for huge pages when `huge`.
-void* mapAlignedBlock([[maybe_unused]] bool huge) {
+// them. Blocks stay in small pages, never asked for huge ones: on a virtual
+// machine whose host takes back the memory its guest has left free (as the
+// ones here and most cloud ones do), a huge page that the guest had freed
+// earlier costs the host's backing of all of it at its first touch, 15 to
+// 25 ms for 2 MiB measured here, where 512 small pages of fresh memory cost
+// about 1.3 ms; only a huge page freed a moment before was quicker (0.2 ms).
+// A model opened once in a process meets the first case.
+void* mapAlignedBlock() {
     constexpr size_t size = DbRecordPool::kBlockBytes;
 #if DB_RECORD_POOL_SANITIZED
     return std::aligned_alloc(size, size);
@@ -54,9 +60,7 @@ void* mapAlignedBlock([[maybe_unused]] bool huge) {
     if (aligned > start) ::munmap(mapped, aligned - start);
     const uintptr_t end = start + 2 * size;
     if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    auto* block = reinterpret_cast<void*>(aligned);
-    if (huge) ::madvise(block, size, MADV_HUGEPAGE);
-    return block;
+    return reinterpret_cast<void*>(aligned);
 #endif
 }
 
@@ -172,12 +176,12 @@ DbRecordPool::~DbRecordPool() {
     }
 }
 
-DbRecordPool::Block* DbRecordPool::mapBlock(bool huge) {
+DbRecordPool::Block* DbRecordPool::mapBlock(bool mayTakeKept) {
     // A pool's first block is not a kept one, whose pages are all present:
-    // it stays in small pages, touched only as its records are taken.
-    void* memory = huge ? takeKeptBlock() : nullptr;
+    // it is mapped anew, its pages touched only as its records are taken.
+    void* memory = mayTakeKept ? takeKeptBlock() : nullptr;
     if (memory) unpoisonRecord(memory, kHeaderBytes);
-    else memory = mapAlignedBlock(huge);
+    else memory = mapAlignedBlock();
     if (!memory) return nullptr;
     auto* block = new (memory) Block();
     // Sanitizer builds: the records are usable only once taken.
@@ -193,7 +197,7 @@ DbRecordPool::Block* DbRecordPool::mapTouchedBlock() {
         poisonRecord(block->records(), static_cast<size_t>(mPerBlock) * mRecordSize);
         return block;
     }
-    void* memory = mapAlignedBlock(true);
+    void* memory = mapAlignedBlock();
     if (!memory) return nullptr;
 #if !DB_RECORD_POOL_SANITIZED
     // Every page is made present now, on this thread; a kernel without
@@ -289,11 +293,11 @@ void* DbRecordPool::take() {
             break;
         }
         // A new block is mapped and its header written without the lock.
-        // The first block stays in small pages, so that a process with a few
+        // The first block is a fresh one, so that a process with a few
         // records keeps a few pages; a pool that needs more blocks holds a model.
-        const bool huge = mBlocks > 0;
+        const bool mayTakeKept = mBlocks > 0;
         guard.unlock();
-        Block* mapped = mapBlock(huge);
+        Block* mapped = mapBlock(mayTakeKept);
         if (!mapped) throw std::bad_alloc();
         guard.lock();
         if (mOpen) {
@@ -321,8 +325,10 @@ void* DbRecordPool::take() {
     ++block->live;
     ++mLive;
     // A pool filling its last open block with fresh records would map a new
-    // one soon: it asks for a spare once the block is half carved.
-    if (block->carved == mPerBlock / 2 && !block->freeRecords && !block->next && !mSpare) {
+    // one soon: it asks for a spare once the block is half carved, and again
+    // after a read that ended gave its spare back and forgot the asking.
+    if (block->carved >= mPerBlock / 2 && !block->freeRecords && !block->next && !mSpare &&
+        !mWantsSpare.load(std::memory_order_relaxed)) {
         setWantsSpare(true);
     }
     if (!block->freeRecords && block->carved == mPerBlock) unlink(block);

@@ -8,20 +8,19 @@
 #include <cstdint>
 #include <mutex>
 
-// Storage for many records of one size, carved from 2 MiB blocks that the
-// kernel may back with huge pages. Reading a model makes one record for every
-// object; taken from the C heap, each is a separate allocation with its own
-// header, and the first touch of every fresh 4 KiB page is a page fault, which
-// on virtual machines costs more than reading the record itself. A block
-// holds thousands of records, packed, and leaves its pool as soon as its last
+// Storage for many records of one size, carved from 2 MiB blocks. Reading a
+// model makes one record for every object; taken from the C heap, each is a
+// separate allocation with its own header, and the first touch of every fresh
+// 4 KiB page is a page fault, which on virtual machines costs more than
+// reading the record itself. A block holds thousands of records, packed, and leaves its pool as soon as its last
 // record is released (one empty block is kept for the next records). Up to
 // kKeptBlocks emptied blocks (16 MiB) are kept in the process, with their
 // pages, for the next blocks that any pool needs; the others go back to the
 // system at once, so closing a model frees its memory beyond those. Reopening
 // a model then takes blocks whose pages need no first touch (a new block,
-// mapped and first touched, costs some 0.1 ms here, one the process never had
-// before several milliseconds). A pool's first block is always made anew in
-// small pages, so that a process with a few records keeps a few pages.
+// mapped and first touched, costs about 1.3 ms here). Blocks are in small
+// pages (see mapAlignedBlock). A pool's first block is always made anew, so
+// that a process with a few records keeps a few pages.
 //
 // While a model is read, the thread that inflates its records ahead also
 // maps the next block of a pool that will soon need one (prepareSpares), so
@@ -90,9 +89,10 @@ public:
 private:
     struct Block;
     // A new block (its header made), not yet counted; null when none can be
-    // mapped. In small pages when `huge` is false. Called without the lock.
-    Block* mapBlock(bool huge);
-    // A mapped block in huge pages with its pages touched, not yet counted; null when none can be mapped.
+    // mapped. A kept block when `mayTakeKept` and one is kept, else a freshly
+    // mapped one. Called without the lock.
+    Block* mapBlock(bool mayTakeKept);
+    // A mapped block with its pages touched, not yet counted; null when none can be mapped.
     Block* mapTouchedBlock();
     void unlink(Block* block) noexcept;
     void prepareSpare();

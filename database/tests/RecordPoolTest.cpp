@@ -236,6 +236,32 @@ TEST(DbRecordPoolTest, SparesStayUntilTheLastReadUsingThemEnds) {
     EXPECT_EQ(filling.blockCount(), 1u);
 }
 
+// A read that ends gives its spares back and forgets which pools asked: a
+// pool whose block is past half then (a second model imported after the
+// first was opened) asks again as it goes on filling it, and the next read
+// makes its spare instead of leaving the reader to map and clear a block.
+TEST(DbRecordPoolTest, APoolPastHalfAsksForASpareAgainAfterAnEndedRead) {
+    DbRecordPool filling(4096);
+    const size_t perBlock = filling.recordsPerBlock();
+    std::vector<void*> records;
+    {
+        DbRecordPool::SpareUse firstRead;
+        for (size_t i = 0; i < perBlock / 2 + 1; ++i) records.push_back(filling.take());
+    }
+    EXPECT_FALSE(filling.hasSpare());
+    {
+        DbRecordPool::SpareUse nextRead;
+        records.push_back(filling.take());
+        DbRecordPool::prepareSpares();
+        EXPECT_TRUE(filling.hasSpare()) << "the pool asks again past half";
+        for (size_t i = records.size(); i < perBlock + 1; ++i) records.push_back(filling.take());
+        EXPECT_FALSE(filling.hasSpare()) << "the spare took the next record";
+        EXPECT_EQ(filling.blockCount(), 2u);
+    }
+    for (void* record : records) filling.release(record);
+    EXPECT_EQ(filling.liveCount(), 0u);
+}
+
 // Objects of several sizes, below and above the pooled limit, made and
 // deleted through their base.
 template <size_t Payload>
