@@ -241,9 +241,10 @@ void DbRecordPool::dropSpare() {
         mSpare = nullptr;
         --mBlocks;
     }
-    // Given back to the system, not kept: the read that it was made for is
-    // ending, and keeping it would add to the memory of what the read does next.
-    unmapAlignedBlock(spare);
+    // Kept with the emptied blocks while fewer than kKeptBlocks are (its pages
+    // are present), so that the next read takes it without clearing them
+    // again; else given back to the system.
+    giveBackBlock(spare);
 }
 
 void DbRecordPool::prepareSpares() {

@@ -26,7 +26,8 @@
 // maps the next block of a pool that will soon need one (prepareSpares), so
 // that the kernel clears its pages on that thread rather than on the reading
 // one; the block is taken when the pool needs a new one, and a block still
-// unused when the read ends is given back (dropSpares).
+// unused when the read ends joins the kept blocks, or goes back to the
+// system when as many are kept as may be (dropSpares).
 //
 // Thread-safe: the reader and the thread that reads ahead of it take records
 // at the same time. The lock is held only to hand a record out or take it
@@ -59,7 +60,8 @@ public:
     // taken and that has no such block ready, and keeps it for the pool's
     // next new block.
     static void prepareSpares();
-    // Gives back every pool's block kept by prepareSpares and not taken.
+    // Gives back every pool's block made by prepareSpares and not taken: to
+    // the kept blocks, or to the system when as many are kept as may be.
     static void dropSpares();
     // Brackets a read that has spares made for it: the spares stay while
     // any such read goes on, and are given back (dropSpares) when the last

@@ -406,10 +406,13 @@ void HvbInflateAhead::run() {
             // inflated it itself: rather than race it for the next record too,
             // the thread passes over a few and goes on ahead of it.
             if (at <= mReaderPosition.load(std::memory_order_relaxed)) passOver = kLeadRecords;
-            // Well ahead of the reader, the thread also makes the next block
-            // of a record pool that will soon need one.
+            // Ahead of the reader by its lead or more, the thread also makes
+            // the next block of a record pool that will soon need one: the
+            // reader, which makes, files in and binds every object, is the
+            // slower of the two, and would otherwise clear that block's pages
+            // itself as it takes its records.
             if (mPublished % 64 == 0 && DbRecordPool::sparesWanted() &&
-                mPublished - mConsumed.load(std::memory_order_relaxed) >= kSlots / 2) {
+                mPublished - mConsumed.load(std::memory_order_relaxed) >= kLeadRecords) {
                 DbRecordPool::prepareSpares();
             }
         }

@@ -95,8 +95,8 @@ TEST(DbRecordPoolTest, EmptiedBlocksAreKeptUpToTheBoundForTheNextBlocks) {
     }
     ASSERT_EQ(emptied.size(), kFilled - 1);
 
-    // Another pool's blocks after its first (which stays in small pages, made
-    // anew) are kept ones, until none is left.
+    // Another pool's blocks after its first (which is made anew) are kept
+    // ones, until none is left.
     DbRecordPool next(200);
     std::vector<void*> records;
     std::vector<uintptr_t> taken;
@@ -234,6 +234,42 @@ TEST(DbRecordPoolTest, SparesStayUntilTheLastReadUsingThemEnds) {
     for (void* record : records) filling.release(record);
     EXPECT_EQ(filling.liveCount(), 0u);
     EXPECT_EQ(filling.blockCount(), 1u);
+}
+
+// A spare still untaken when its read ends joins the kept blocks, pages and
+// all: the next read's pool takes it for its next block instead of mapping
+// and clearing one.
+TEST(DbRecordPoolTest, AnUntakenSpareIsKeptForTheNextRead) {
+    DbRecordPool earlier(4096);
+    std::vector<void*> held;
+    while (DbRecordPool::keptBlockCount() > 0) held.push_back(earlier.take());
+    auto blockOf = [](void* record) {
+        return reinterpret_cast<uintptr_t>(record) & ~(uintptr_t{DbRecordPool::kBlockBytes} - 1);
+    };
+
+    DbRecordPool filling(4096);
+    std::vector<void*> records;
+    {
+        DbRecordPool::SpareUse read;
+        for (size_t i = 0; i < filling.recordsPerBlock() / 2; ++i) records.push_back(filling.take());
+        DbRecordPool::prepareSpares();
+        ASSERT_TRUE(filling.hasSpare());
+    }
+    EXPECT_FALSE(filling.hasSpare());
+    EXPECT_EQ(filling.blockCount(), 1u);
+    // Pools of other work of the process may have had spares made too.
+    const size_t kept = DbRecordPool::keptBlockCount();
+    EXPECT_GE(kept, 1u) << "the spare is kept";
+
+    DbRecordPool next(4096);
+    std::vector<void*> nextRecords;
+    for (size_t i = 0; i < next.recordsPerBlock() + 1; ++i) nextRecords.push_back(next.take());
+    EXPECT_EQ(DbRecordPool::keptBlockCount(), kept - 1) << "the next pool's second block is a kept one";
+    std::memset(nextRecords.back(), 0x42, 4096);
+    EXPECT_NE(blockOf(nextRecords.front()), blockOf(nextRecords.back()));
+    for (void* record : nextRecords) next.release(record);
+    for (void* record : records) filling.release(record);
+    for (void* record : held) earlier.release(record);
 }
 
 // A read that ends gives its spares back and forgets which pools asked: a
