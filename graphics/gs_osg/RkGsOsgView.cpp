@@ -21,6 +21,7 @@
 
 #include <osg/Viewport>
 #include <osgDB/Registry>
+#include <osgGA/EventQueue>
 #include <osgGA/OrbitManipulator>
 
 #include <cmath>
@@ -41,6 +42,22 @@ RkGeMatrix toDatabaseMatrix(const osg::Matrixd& matrix) {
 }
 
 constexpr double kAreaFar = 1000.0;
+
+// Drops the wheel notches still waiting in a view's event queue for its next
+// frame. A fit asked for after them (the user wheels, then at once clicks a
+// zoom button) is the camera the user wants; the frame after the fit would
+// otherwise zoom it in or out again. The other events stay, in their order.
+// Called while no frame runs (the drawing hold), on the thread that feeds the
+// queue.
+void dropWaitingWheelNotches(osgGA::EventQueue& queue) {
+    osgGA::EventQueue::Events events;
+    if (!queue.takeEvents(events)) return;
+    events.remove_if([](const osg::ref_ptr<osgGA::Event>& event) {
+        const osgGA::GUIEventAdapter* adapter = event ? event->asGUIEventAdapter() : nullptr;
+        return adapter && adapter->getEventType() == osgGA::GUIEventAdapter::SCROLL;
+    });
+    queue.appendEvents(events);
+}
 
 }  // namespace
 
@@ -226,6 +243,7 @@ void RkGsOsgView::update() {
 int RkGsOsgView::home(double) {
     if (!mKernel) return 0;
     HvSceneChangeScope drawingHeld;
+    if (osgGA::EventQueue* queue = mKernel->getEventQueue()) dropWaitingWheelNotches(*queue);
     return mKernel->zoomAll();
 }
 
@@ -255,6 +273,7 @@ void RkGsOsgView::zoomExtents(const RkGePoint& min, const RkGePoint& max) {
     {
         // The manipulator moves: not while a frame reads or moves it.
         HvSceneChangeScope drawingHeld;
+        if (osgGA::EventQueue* queue = mKernel->getEventQueue()) dropWaitingWheelNotches(*queue);
         mKernel->zoomExtents(RkDbExtents(min, max));
     }
     update();

@@ -50,6 +50,7 @@
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"
 #include "platform/os/XmlDocument.h"
+#include "platform/ui/QtOsgEvents.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PopupMenu.h"
@@ -2503,6 +2504,66 @@ TEST_F(ShellWindowTest, ZoomAllTwiceGivesTheSameCameraAsOnce) {
     EXPECT_EQ(cameraDifferences(viewCamera(), once), "");
 }
 
+// A key pressed goes to the main window's focus widget (the window itself
+// when none has the focus), as the windowing system delivers it.
+void pressKey(CMainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : &frame, key, modifiers);
+}
+
+// The user wheels and at once clicks 缩放全部, or 缩放对象 with every entity
+// selected, while the notches wait in the scene's queue for the frame that
+// takes them (on a busy machine that frame comes from another thread, after
+// the click): the fit is what stays. The frame after the fit applied the
+// waiting notches to it, and the model showed zoomed in.
+TEST_F(ShellWindowTest, WheelNotchesStillWaitingWhenAFitIsClickedLeaveTheFit) {
+    struct Fit {
+        const char* what;
+        bool selectAll;
+        std::function<void()> click;
+    };
+    startOnSampleCopy();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    // 全屏 in 展示 is 缩放全部's button of its own; 缩放对象 is an item of the zoom menu.
+    platform::ui::RibbonElement* zoomAll = nullptr;
+    for (platform::ui::RibbonElement* element : ribbon().findElementsById(32827))
+        if (element->widget && !zoomAll) zoomAll = element;
+    ASSERT_NE(zoomAll, nullptr);
+    ribbon().setActiveCategory(zoomAll->category);
+    platform::ui::processPendingEvents();
+    const Fit fits[] = {
+        {"缩放全部", false, [&] { QTest::mouseClick(zoomAll->widget, Qt::LeftButton); }},
+        {"缩放对象", true, [&] { EXPECT_TRUE(view().OnCommand(32826)); }},
+    };
+    for (const Fit& fit : fits) {
+        SCOPED_TRACE(fit.what);
+        if (fit.selectAll) {
+            pressKey(frame(), Qt::Key_A, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return selectionSize() == entityCount(); }, 10000));
+        }
+        orbitAndZoomWithTheMouse();
+        ASSERT_TRUE(viewSettled());
+
+        auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        ASSERT_TRUE(graphics && graphics->kernel());
+        const QPoint at = view().rect().center();
+        for (int notch = 0; notch < 3; ++notch) {
+            // As the view queues a notch, before the frame that applies it.
+            const QWheelEvent event(QPointF(at), QPointF(view().mapToGlobal(at)), QPoint(), QPoint(0, 120),
+                                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            const double scale = view().devicePixelRatioF();
+            platform::ui::feedOsgEvent(event, *graphics->kernel()->getEventQueue(),
+                                       platform::ui::devicePixels(view().height(), scale), scale);
+        }
+        fit.click();
+        const ViewCamera fitted = viewCamera();
+        hvedCommand(L"redrawall");
+        ASSERT_TRUE(viewSettled());
+        EXPECT_EQ(cameraDifferences(viewCamera(), fitted), "");
+        expectModelFramed();
+    }
+}
+
 // A project saved after the user turned and zoomed the view opens as it was
 // saved: the viewpoint the file carries is the view shown, not a fit of the
 // whole model from its direction. Each open fitted the model to the view
@@ -3207,13 +3268,6 @@ TEST_F(ShellWindowTest, AtTwoScreenSizesEveryRibbonPanelShowsWholeAndThePromptSp
 }  // namespace
 
 // ---------------------------------------------------------------- keyboard focus
-
-// A key pressed goes to the main window's focus widget (the window itself
-// when none has the focus), as the windowing system delivers it.
-void pressKey(CMainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : &frame, key, modifiers);
-}
 
 // The main window loses its activation to another window and gets it back,
 // as when the user comes back from another program.
