@@ -1,5 +1,6 @@
 #include "viewer/panes/CClassView.h"
 
+#include "database/HvRxDocClient.h"
 #include "database/RkDbObject.h"
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/ControlId.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -230,6 +232,15 @@ void CClassView::PlaceUnclassifiedEntities(const std::set<DbObjectId>& ids, cons
 }
 
 void CClassView::ReloadProjectTree(const std::wstring& path) {
+    // The rebuild frees the records of every class and the tree's items.
+    // Asked for inside a drawing hold (an import among the window messages
+    // that a class click's hold handles), it waits until the hold ends: the
+    // click goes on to walk the tree and hand its records to the other panes.
+    QPointer<CClassView> self(this);
+    if (HvSceneChangeScope::deferUntilReleased([self, path] {
+            if (self) self->ReloadProjectTree(path);
+        }))
+        return;
     std::wstring text;
     platform::XmlDocument file;
     if (!path.empty() && file.load(PathOfText(path)) && file.documentElement().name() == L"Project") {

@@ -3667,6 +3667,57 @@ TEST_F(ShellWindowTest, AModelReplacementWaitingAsAClickSelectsComesAfterTheClic
     }
 }
 
+// The view draws continuously and a class import (导入分类, or the class
+// tree's own import) waits among the window's messages while the user clicks
+// a class in the tree, another class highlighted. The import rebuilds the
+// class tree and frees the records of its classes; run inside the click's
+// hold, it freed the records and items the click went on to use.
+TEST_F(ShellWindowTest, AClassImportWaitingAsAClassIsClickedComesAfterTheClick) {
+    const fs::path text = mFolder / "分类.txt";
+    std::ofstream(text) << "x\n";
+    for (const int command : {32987, 32981}) {
+        SCOPED_TRACE(command);
+        startOnSampleCopy();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+        ASSERT_NE(clickClass(L"地层"), nullptr);
+        CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+        const std::vector<std::wstring> named = classGuids(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"钻孔"));
+        ASSERT_FALSE(named.empty());
+        auto* graphics = dynamic_cast<RkGsOsgView*>(hvgsGetGsView(0, 0));
+        ASSERT_NE(graphics, nullptr);
+        HvRxDocClient* own = hvCurrentDocClient();
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([own] { return !own->redrawPending() && own->workerRecord()->isIdle(); }, 20000));
+
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(text));
+        bool imported = false;
+        QMetaObject::invokeMethod(
+            &frame(), [this, command, &imported] { imported = frame().OnCommand(command); }, Qt::QueuedConnection);
+        graphics->startRendering();
+        ASSERT_TRUE(graphics->hasRenderingThread());
+        EXPECT_NE(clickClass(L"钻孔"), nullptr);
+
+        // The click's work is done on the tree it clicked in: its class's
+        // entities highlighted and its record shown.
+        HvDbObjectIdArray selected;
+        hvedSSGet(selected);
+        EXPECT_EQ(entityGuids([&selected](const DbObjectId& id) { return selected.find(id) >= 0; }), named);
+        CPropertiesWnd* properties = panes().PropertiesPane();
+        ASSERT_NE(properties, nullptr);
+        EXPECT_NE(properties->CurrentRecord(), nullptr);
+        // The import comes next, from the event loop: the rebuilt tree's
+        // records replace the one shown.
+        EXPECT_TRUE(imported);
+        EXPECT_TRUE(QTest::qWaitFor([properties] { return properties->CurrentRecord() == nullptr; }, 20000));
+
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
+    }
+}
+
 // A pane the user clicked into keeps the focus when the window is activated
 // again, and what is typed into a pane's field (the class name in the
 // properties pane, 'a' included, which the view takes for its section-box
