@@ -1,7 +1,5 @@
 #include "platform/os/WholeFile.h"
 
-#include "platform/os/HugePageMemory.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,29 +40,26 @@ std::unique_ptr<WholeFile> WholeFile::read(const std::filesystem::path& file, st
     struct stat status {};
     if (::fstat(in.fd, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
     if (status.st_size < 0 || std::uintmax_t(status.st_size) > maxBytes ||
-        std::uintmax_t(status.st_size) > SIZE_MAX - kHugePageSize)
+        std::uintmax_t(status.st_size) > std::uintmax_t(PTRDIFF_MAX))
         return nullptr;
     std::unique_ptr<WholeFile> whole(new WholeFile());
     const std::size_t size = std::size_t(status.st_size);
     if (size == 0) return whole;
 
-    char* data = nullptr;
-    // Files from a huge page's size on are read into huge pages.
-    if (size < kHugePageSize) {
-        whole->m_heap.reset(new (std::nothrow) char[size]);
-        data = whole->m_heap.get();
-        if (data == nullptr) return nullptr;
-    } else {
-        whole->m_huge = allocateHugePageMemory(size);
-        data = static_cast<char*>(whole->m_huge);
-        if (data == nullptr) return nullptr;
-    }
+    // Heap memory, not zero-filled. Not huge pages: on a virtual machine whose
+    // host takes back the memory its guest has left free, a huge page freed
+    // a while before costs the host's backing of all of it at its first touch
+    // (a 64 MiB file took 0.7-0.8 s to read into huge pages here, 80 ms into
+    // small ones).
+    whole->m_heap.reset(new (std::nothrow) char[size]);
+    char* data = whole->m_heap.get();
+    if (data == nullptr) return nullptr;
     if (!readWholeFileBytes(in.fd, data, size)) return nullptr;
     whole->m_data = data;
     whole->m_size = size;
     return whole;
 }
 
-WholeFile::~WholeFile() { freeHugePageMemory(m_huge); }
+WholeFile::~WholeFile() = default;
 
 }  // namespace platform

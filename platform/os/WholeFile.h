@@ -11,12 +11,8 @@
 namespace platform {
 
 // The bytes of a whole regular file, read at once into memory of its own,
-// for readers that parse a file in place. A file of a few megabytes or more
-// is read into a private mapping of transparent huge pages where the system
-// offers them, which takes a small fraction of the page faults that the
-// same bytes in ordinary pages cost; a smaller one into the heap, whose
-// pages are mostly in use already. Either way no zero-filling pass runs over
-// the buffer, and changes made to the file afterwards do not reach the bytes.
+// for readers that parse a file in place. No zero-filling pass runs over the
+// buffer, and changes made to the file afterwards do not reach the bytes.
 class PLATFORM_OS_API WholeFile {
 public:
     // Reads `file`; null when it is not a regular file, is larger than
@@ -35,7 +31,6 @@ private:
     WholeFile() = default;
 
     std::unique_ptr<char[]> m_heap;
-    void* m_huge = nullptr;  // from allocateHugePageMemory
     const char* m_data = "";
     std::size_t m_size = 0;
 };

@@ -17,8 +17,8 @@
 
 TEST(WholeFile, HoldsExactlyTheFileBytes) {
     TestFolder folder;
-    // Small, empty, and large enough for huge pages (with a length that is
-    // no multiple of any page size).
+    // Small, empty, and some megabytes (with a length that is no multiple
+    // of any page size).
     std::string large(5 * 1024 * 1024 + 123, '\0');
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = char(i * 7 + i / 4093);
     for (const std::string& bytes : {std::string("  0\r\nEOF\r\n\0tail", 15), std::string(), large}) {

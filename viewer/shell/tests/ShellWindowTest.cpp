@@ -229,6 +229,18 @@ protected:
 
     // The class tree's item of that name, clicked on its label (which starts
     // at the row's left) as a user selects a class; null when there is none.
+    // A command's own button on the ribbon (not an item of a split button's
+    // menu), its category shown; null when it has none.
+    platform::ui::RibbonElement* shownButton(int command) {
+        platform::ui::RibbonElement* button = nullptr;
+        for (platform::ui::RibbonElement* element : ribbon().findElementsById(command))
+            if (element->widget && !button) button = element;
+        if (!button) return nullptr;
+        ribbon().setActiveCategory(button->category);
+        platform::ui::processPendingEvents();
+        return button;
+    }
+
     QTreeWidgetItem* clickClass(const wchar_t* name) {
         CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
         QTreeWidgetItem* item = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), name);
@@ -2485,12 +2497,8 @@ TEST_F(ShellWindowTest, OpeningAndSavingAgainAndAgainKeepsTheViewpointToTheLastB
 TEST_F(ShellWindowTest, ZoomAllTwiceGivesTheSameCameraAsOnce) {
     startOnSampleCopy();
     // The button of its own (全屏 in 展示), not the item of the zoom menu.
-    platform::ui::RibbonElement* button = nullptr;
-    for (platform::ui::RibbonElement* element : ribbon().findElementsById(32827))
-        if (element->widget && !button) button = element;
+    platform::ui::RibbonElement* button = shownButton(32827);
     ASSERT_NE(button, nullptr);
-    ribbon().setActiveCategory(button->category);
-    platform::ui::processPendingEvents();
     // The user turns and zooms the view first, and waits to see it.
     orbitAndZoomWithTheMouse();
     ASSERT_TRUE(viewSettled());
@@ -2525,12 +2533,8 @@ TEST_F(ShellWindowTest, WheelNotchesStillWaitingWhenAFitIsClickedLeaveTheFit) {
     startOnSampleCopy();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
     // 全屏 in 展示 is 缩放全部's button of its own; 缩放对象 is an item of the zoom menu.
-    platform::ui::RibbonElement* zoomAll = nullptr;
-    for (platform::ui::RibbonElement* element : ribbon().findElementsById(32827))
-        if (element->widget && !zoomAll) zoomAll = element;
+    platform::ui::RibbonElement* zoomAll = shownButton(32827);
     ASSERT_NE(zoomAll, nullptr);
-    ribbon().setActiveCategory(zoomAll->category);
-    platform::ui::processPendingEvents();
     const Fit fits[] = {
         {"缩放全部", false, [&] { QTest::mouseClick(zoomAll->widget, Qt::LeftButton); }},
         {"缩放对象", true, [&] { EXPECT_TRUE(view().OnCommand(32826)); }},
