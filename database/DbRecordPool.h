@@ -12,15 +12,16 @@
 // model makes one record for every object; taken from the C heap, each is a
 // separate allocation with its own header, and the first touch of every fresh
 // 4 KiB page is a page fault, which on virtual machines costs more than
-// reading the record itself. A block holds thousands of records, packed, and leaves its pool as soon as its last
-// record is released (one empty block is kept for the next records). Up to
-// kKeptBlocks emptied blocks (16 MiB) are kept in the process, with their
-// pages, for the next blocks that any pool needs; the others go back to the
-// system at once, so closing a model frees its memory beyond those. Reopening
-// a model then takes blocks whose pages need no first touch (a new block,
-// mapped and first touched, costs about 1.3 ms here). Blocks are in small
-// pages (see mapAlignedBlock). A pool's first block is always made anew, so
-// that a process with a few records keeps a few pages.
+// reading the record itself. A block holds thousands of records, packed, and
+// leaves its pool as soon as its last record is released (one empty block is
+// kept for the next records). Up to kKeptBlocks emptied blocks (16 MiB) are
+// kept in the process, with their pages, for the next blocks that any pool
+// needs; the others go back to the system at once, so closing a model frees
+// its memory beyond those. Reopening a model then takes blocks whose pages
+// need no first touch (a new block, mapped and first touched, costs about
+// 1.3 ms here). Blocks are in small pages (see mapAlignedBlock). A pool's
+// first block is always made anew, so that a process with a few records
+// keeps a few pages.
 //
 // While a model is read, the thread that inflates its records ahead also
 // maps the next block of a pool that will soon need one (prepareSpares), so
