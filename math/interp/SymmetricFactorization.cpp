@@ -1,7 +1,7 @@
 #include "math/interp/SymmetricFactorization.h"
 
 #include "math/interp/DenseLUImpl.h"
-#include "platform/os/HugePageMemory.h"
+#include "platform/os/LargeBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +33,8 @@ namespace interpkit_detail {
 
 namespace {
 
-// Buffers from this size on are placed in huge pages.
-constexpr std::size_t kSystemHugeFrom = 4 * platform::kHugePageSize;
+// Buffers from this size on are large buffers of the platform layer.
+constexpr std::size_t kSystemLargeFrom = 4 * platform::kHugePageSize;
 // The covariance form serves systems of up to this many constraints (the
 // Kriging variants have 1, 3 or 6).
 constexpr int kMostDefiniteConstraints = 8;
@@ -58,25 +58,25 @@ void choleskySolve(int n, const double* a, int lda, double* b, int nrhs) {
 }  // namespace
 
 void* allocateSystemMemory(std::size_t bytes) {
-    if (bytes < kSystemHugeFrom)
+    if (bytes < kSystemLargeFrom)
         return ::operator new(bytes);
-    void* memory = platform::allocateHugePageMemory(bytes);
+    void* memory = platform::allocateLargeBuffer(bytes);
     if (memory == nullptr)
         throw std::bad_alloc();
     return memory;
 }
 
 void releaseSystemMemory(void* memory, std::size_t bytes) {
-    if (bytes < kSystemHugeFrom)
+    if (bytes < kSystemLargeFrom)
         ::operator delete(memory);
     else
-        platform::freeHugePageMemory(memory);
+        platform::freeLargeBuffer(memory);
 }
 
 void releaseSystemTail(SystemBuffer& buffer) {
     const std::size_t bytes = buffer.capacity() * sizeof(double);
-    if (bytes >= kSystemHugeFrom)
-        platform::releaseHugePageTail(buffer.data(), buffer.size() * sizeof(double), bytes);
+    if (bytes >= kSystemLargeFrom)
+        platform::releaseLargeBufferTail(buffer.data(), buffer.size() * sizeof(double), bytes);
 }
 
 bool SymmetricFactorization::factor(SystemBuffer matrix, int m, int constraints, double sill) {

@@ -22,10 +22,9 @@
 namespace interpkit_detail {
 
 // Memory of the Kriging system and its fit: a build of thousands of samples
-// fills hundreds of megabytes at once, and buffers of that size go into
-// transparent huge pages where the system offers them, which costs a small
-// fraction of the page faults of ordinary pages. Smaller ones come from the
-// heap.
+// fills hundreds of megabytes at once, and buffers of that size are large
+// buffers of the platform layer (aligned, in whole units that can be given
+// back; see platform/os/LargeBuffer.h). Smaller ones come from the heap.
 void* allocateSystemMemory(std::size_t bytes);
 void releaseSystemMemory(void* memory, std::size_t bytes);
 
@@ -56,7 +55,7 @@ struct SystemAllocator {
 using SystemBuffer = std::vector<double, SystemAllocator<double>>;
 
 // Gives the memory of the buffer beyond its size back to the system where the
-// buffer lies in huge pages: a build's buffer, once the fit's larger work
+// buffer is a large buffer: a build's buffer, once the fit's larger work
 // arrays are done, is held by the system and its factors with less.
 void releaseSystemTail(SystemBuffer& buffer);
 

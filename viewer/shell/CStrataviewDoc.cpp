@@ -23,7 +23,7 @@
 #include "database/filer/HvDbReadReport.h"
 #include "platform/os/FileReplace.h"
 #include "platform/os/Folders.h"
-#include "platform/os/HugePageMemory.h"
+#include "platform/os/LargeBuffer.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/TextCodec.h"

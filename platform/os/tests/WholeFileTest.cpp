@@ -1,6 +1,6 @@
 #include "platform/os/WholeFile.h"
 
-#include "platform/os/HugePageMemory.h"
+#include "platform/os/LargeBuffer.h"
 
 #include "TestFolder.h"
 
@@ -39,37 +39,37 @@ TEST(WholeFile, RefusesWhatIsNoReadableRegularFileOrTooLarge) {
     EXPECT_TRUE(platform::WholeFile::read(folder / "f.bin", 5));
 }
 
-TEST(HugePageMemory, WholeAlignedPagesOrNothing) {
-    // A length that is no multiple of the page: the memory starts on a huge
-    // page and every byte up to the rounded length can be written.
+TEST(LargeBuffer, WholeAlignedUnitsOrNothing) {
+    // A length that is no multiple of the unit: the memory starts on a unit
+    // and every byte up to the rounded length can be written.
     const std::size_t bytes = platform::kHugePageSize + 1;
-    auto* memory = static_cast<unsigned char*>(platform::allocateHugePageMemory(bytes));
+    auto* memory = static_cast<unsigned char*>(platform::allocateLargeBuffer(bytes));
     ASSERT_NE(memory, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % platform::kHugePageSize, 0u);
     for (std::size_t i = 0; i < 2 * platform::kHugePageSize; i += 4096) memory[i] = 1;
     memory[2 * platform::kHugePageSize - 1] = 1;
-    platform::freeHugePageMemory(memory);
+    platform::freeLargeBuffer(memory);
 
-    EXPECT_EQ(platform::allocateHugePageMemory(0), nullptr);
-    EXPECT_EQ(platform::allocateHugePageMemory(SIZE_MAX), nullptr);
-    platform::freeHugePageMemory(nullptr);
+    EXPECT_EQ(platform::allocateLargeBuffer(0), nullptr);
+    EXPECT_EQ(platform::allocateLargeBuffer(SIZE_MAX), nullptr);
+    platform::freeLargeBuffer(nullptr);
 }
 
-TEST(HugePageMemory, ReleasedTailReadsZerosAndTheRestIsKept) {
+TEST(LargeBuffer, ReleasedTailReadsZerosAndTheRestIsKept) {
     const std::size_t page = platform::kHugePageSize;
     const std::size_t bytes = 3 * page;
-    auto* memory = static_cast<unsigned char*>(platform::allocateHugePageMemory(bytes));
+    auto* memory = static_cast<unsigned char*>(platform::allocateLargeBuffer(bytes));
     ASSERT_NE(memory, nullptr);
     std::memset(memory, 7, bytes);
     // Keeping, or asking for, no less than the whole buffer, or no buffer at
     // all, releases nothing.
-    platform::releaseHugePageTail(memory, bytes, bytes);
-    platform::releaseHugePageTail(memory, bytes + 1, bytes);
-    platform::releaseHugePageTail(nullptr, 0, bytes);
+    platform::releaseLargeBufferTail(memory, bytes, bytes);
+    platform::releaseLargeBufferTail(memory, bytes + 1, bytes);
+    platform::releaseLargeBufferTail(nullptr, 0, bytes);
     EXPECT_EQ(memory[bytes - 1], 7);
     // One byte into the second page keeps the first two whole; the third
     // reads as zeros and can be written again.
-    platform::releaseHugePageTail(memory, page + 1, bytes);
+    platform::releaseLargeBufferTail(memory, page + 1, bytes);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < 2 * page; ++i) kept += memory[i] == 7;
     EXPECT_EQ(kept, 2 * page);
@@ -78,7 +78,7 @@ TEST(HugePageMemory, ReleasedTailReadsZerosAndTheRestIsKept) {
     EXPECT_EQ(zeros, page);
     memory[bytes - 1] = 9;
     EXPECT_EQ(memory[bytes - 1], 9);
-    platform::freeHugePageMemory(memory);
+    platform::freeLargeBuffer(memory);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/os/HugePageMemory.h"
+#include "platform/os/LargeBuffer.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -8,21 +8,18 @@
 
 namespace platform {
 
-void* allocateHugePageMemory(std::size_t bytes) {
+void* allocateLargeBuffer(std::size_t bytes) {
     if (bytes == 0 || bytes > SIZE_MAX - kHugePageSize) return nullptr;
     const std::size_t length = (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    void* memory = std::aligned_alloc(kHugePageSize, length);
-    // Only advice: where huge pages are switched off ordinary pages serve.
-    if (memory != nullptr) ::madvise(memory, length, MADV_HUGEPAGE);
-    return memory;
+    return std::aligned_alloc(kHugePageSize, length);
 }
 
-void freeHugePageMemory(void* memory) { std::free(memory); }
+void freeLargeBuffer(void* memory) { std::free(memory); }
 
-void releaseHugePageTail(void* memory, std::size_t keep, std::size_t bytes) {
+void releaseLargeBufferTail(void* memory, std::size_t keep, std::size_t bytes) {
     if (memory == nullptr || keep >= bytes || bytes > SIZE_MAX - kHugePageSize) return;
-    // The allocation covers `bytes` rounded up to whole huge pages; the pages
-    // from the first one after `keep` to that end are ours alone.
+    // The allocation covers `bytes` rounded up to whole units; the units from
+    // the first one after `keep` to that end are ours alone.
     const std::size_t length = (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     const std::size_t start = (keep + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     if (start < length) ::madvise(static_cast<unsigned char*>(memory) + start, length - start, MADV_DONTNEED);
