@@ -1,10 +1,10 @@
 #include "viewer/panes/CClassView.h"
 
-#include "database/HvRxDocClient.h"
 #include "database/RkDbObject.h"
 #include "platform/os/XmlDocument.h"
 #include "platform/ui/ControlId.h"
 #include "runtime/HvEdCommandLine.h"
+#include "viewer/common/DrawingHoldDeferral.h"
 #include "viewer/common/EntityGuidIndex.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/common/TextRecords.h"
@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -236,11 +235,7 @@ void CClassView::ReloadProjectTree(const std::wstring& path) {
     // Asked for inside a drawing hold (an import among the window messages
     // that a class click's hold handles), it waits until the hold ends: the
     // click goes on to walk the tree and hand its records to the other panes.
-    QPointer<CClassView> self(this);
-    if (HvSceneChangeScope::deferUntilReleased([self, path] {
-            if (self) self->ReloadProjectTree(path);
-        }))
-        return;
+    if (DeferPastDrawingHold(this, [this, path] { ReloadProjectTree(path); })) return;
     std::wstring text;
     platform::XmlDocument file;
     if (!path.empty() && file.load(PathOfText(path)) && file.documentElement().name() == L"Project") {

@@ -14,10 +14,10 @@
 #include "viewer/shell/RibbonAccess.h"
 #include "viewer/shell/RibbonResources.h"
 #include "viewer/view/CStrataviewView.h"
+#include "viewer/common/DrawingHoldDeferral.h"
 #include "viewer/common/FileUtilities.h"
 #include "viewer/panes/CRkRoamView.h"
 
-#include "database/HvRxDocClient.h"
 #include "platform/os/TextCodec.h"
 #include "platform/ui/RibbonBar.h"
 #include "runtime/HvEdCommandLine.h"
@@ -31,7 +31,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPointer>
 #include <QUrl>
 #include <QKeySequence>
 #include <QProgressBar>
@@ -205,18 +204,10 @@ bool CMainFrame::ReplacesModel(int id) {
     return id == kFileNew || id == kFileOpen || id == kAppExit || (id >= firstRecent && id < firstRecent + 16);
 }
 
-bool CMainFrame::DeferPastDrawingHold(std::function<void()> work) {
-    if (!HvSceneChangeScope::heldOnThisThread()) return false;
-    QPointer<CMainFrame> frame(this);
-    return HvSceneChangeScope::deferUntilReleased([frame, work = std::move(work)] {
-        if (frame) work();
-    });
-}
-
 bool CMainFrame::OnCommand(int id) {
     // Held back, the command is routed as it runs, the print preview
     // included when it shows then.
-    if (ReplacesModel(id) && DeferPastDrawingHold([this, id] { RouteAndUpdate(id); })) return true;
+    if (ReplacesModel(id) && DeferPastDrawingHold(this, [this, id] { RouteAndUpdate(id); })) return true;
     return RouteAndUpdate(id);
 }
 
@@ -657,7 +648,7 @@ bool CMainFrame::FocusActiveView() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // Asked for while drawing is held, the close (the save prompt, the end
     // of the model) waits until the holds have ended.
-    if (DeferPastDrawingHold([this] { close(); })) {
+    if (DeferPastDrawingHold(this, [this] { close(); })) {
         event->ignore();
         return;
     }
@@ -710,7 +701,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         // Dropped while drawing is held, the file opens once the holds have
         // ended, in place of the model then.
         const std::wstring path = url.toLocalFile().toStdWString();
-        if (!DeferPastDrawingHold([this, path] { OpenDroppedFile(path); })) OpenDroppedFile(path);
+        if (!DeferPastDrawingHold(this, [this, path] { OpenDroppedFile(path); })) OpenDroppedFile(path);
         return;
     }
 }

@@ -212,10 +212,6 @@ private:
     bool RouteAndUpdate(int id);
     // The routing of OnCommand.
     bool RouteCommand(int id);
-    // Keeps `work` until the drawing holds on this thread have ended (see
-    // OnCommand): true when it was kept, false when the caller runs it now.
-    // Kept work is dropped when the window is gone by then.
-    bool DeferPastDrawingHold(std::function<void()> work);
     // Opens a dropped file as the document, the buttons following.
     void OpenDroppedFile(const std::wstring& path);
     // The routing while the print preview shows; false for commands it leaves to the usual routing.
