@@ -34,7 +34,7 @@ namespace interpkit_detail {
 namespace {
 
 // Buffers from this size on are large buffers of the platform layer.
-constexpr std::size_t kSystemLargeFrom = 4 * platform::kHugePageSize;
+constexpr std::size_t kSystemLargeFrom = std::size_t(8) << 20;
 // The covariance form serves systems of up to this many constraints (the
 // Kriging variants have 1, 3 or 6).
 constexpr int kMostDefiniteConstraints = 8;

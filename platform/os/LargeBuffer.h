@@ -6,21 +6,21 @@
 
 namespace platform {
 
-// The unit large buffers are aligned to and given back in: the size of a
-// huge page on x86-64.
-constexpr std::size_t kHugePageSize = std::size_t(2) << 20;
+// The size of the system's memory page, the unit large buffers are aligned
+// to and given back in.
+PLATFORM_OS_API std::size_t systemPageSize();
 
 // Memory for a large buffer that is filled at once: `bytes` rounded up to
-// whole units of kHugePageSize and aligned to one, in ordinary pages, not
-// zero-filled. Not advised to be backed by transparent huge pages: on a
-// virtual machine whose host takes back the memory its guest has left free,
-// a huge page freed a while before costs the host's backing of all of it at
-// its first touch (a Kriging system of 5 000 points, 200 MB, took 5.1-5.5 s
-// to build in huge pages here, 1.7-2.0 s in ordinary ones). Null when the
-// memory cannot be had; freed with freeLargeBuffer.
+// whole pages and aligned to one, not zero-filled. Not advised to be backed
+// by transparent huge pages: on a virtual machine whose host takes back the
+// memory its guest has left free, a huge page freed a while before costs the
+// host's backing of all of it at its first touch (a Kriging system of 5 000
+// points, 200 MB, took 5.1-5.5 s to build in huge pages here, 1.7-2.0 s in
+// ordinary ones). Null when the memory cannot be had; freed with
+// freeLargeBuffer.
 PLATFORM_OS_API void* allocateLargeBuffer(std::size_t bytes);
 PLATFORM_OS_API void freeLargeBuffer(void* memory);
-// Gives the whole units of `memory` (from allocateLargeBuffer with `bytes`)
+// Gives the whole pages of `memory` (from allocateLargeBuffer with `bytes`)
 // that lie beyond its first `keep` bytes back to the system, for a buffer
 // that was filled in full once and is then held with less. The memory stays
 // allocated; those pages read as zeros when they are touched again.

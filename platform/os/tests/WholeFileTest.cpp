@@ -39,15 +39,15 @@ TEST(WholeFile, RefusesWhatIsNoReadableRegularFileOrTooLarge) {
     EXPECT_TRUE(platform::WholeFile::read(folder / "f.bin", 5));
 }
 
-TEST(LargeBuffer, WholeAlignedUnitsOrNothing) {
-    // A length that is no multiple of the unit: the memory starts on a unit
+TEST(LargeBuffer, WholeAlignedPagesOrNothing) {
+    // A length that is no multiple of the page: the memory starts on a page
     // and every byte up to the rounded length can be written.
-    const std::size_t bytes = platform::kHugePageSize + 1;
+    const std::size_t page = platform::systemPageSize();
+    const std::size_t bytes = page + 1;
     auto* memory = static_cast<unsigned char*>(platform::allocateLargeBuffer(bytes));
     ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % platform::kHugePageSize, 0u);
-    for (std::size_t i = 0; i < 2 * platform::kHugePageSize; i += 4096) memory[i] = 1;
-    memory[2 * platform::kHugePageSize - 1] = 1;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % page, 0u);
+    for (std::size_t i = 0; i < 2 * page; ++i) memory[i] = 1;
     platform::freeLargeBuffer(memory);
 
     EXPECT_EQ(platform::allocateLargeBuffer(0), nullptr);
@@ -56,7 +56,7 @@ TEST(LargeBuffer, WholeAlignedUnitsOrNothing) {
 }
 
 TEST(LargeBuffer, ReleasedTailReadsZerosAndTheRestIsKept) {
-    const std::size_t page = platform::kHugePageSize;
+    const std::size_t page = platform::systemPageSize();
     const std::size_t bytes = 3 * page;
     auto* memory = static_cast<unsigned char*>(platform::allocateLargeBuffer(bytes));
     ASSERT_NE(memory, nullptr);
