@@ -116,8 +116,9 @@ TEST_F(LibraryFuzzTest, DamagedMaterialLibrariesAreEditedAndWrittenOrKeptWhole) 
         expectWrittenSoundOrKept(materialFile(), bytes, parsed, what);
         if (HasFailure()) return;
     }
-    // Both kinds of copies are among the rounds.
-    EXPECT_GT(parsedCopies, rounds / 10);
+    // Both kinds of copies are among the rounds. About one copy in ten
+    // still parses: another seed's sixty rounds may hold only a few.
+    EXPECT_GT(parsedCopies, 0);
     EXPECT_LT(parsedCopies, rounds);
 }
 
@@ -149,6 +150,6 @@ TEST_F(LibraryFuzzTest, DamagedTypeCataloguesAreEditedAndWrittenOrKeptWhole) {
         expectWrittenSoundOrKept(typeFile(), bytes, parsed, what);
         if (HasFailure()) return;
     }
-    EXPECT_GT(parsedCopies, rounds / 10);
+    EXPECT_GT(parsedCopies, 0);
     EXPECT_LT(parsedCopies, rounds);
 }
