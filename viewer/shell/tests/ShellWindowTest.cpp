@@ -69,6 +69,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -4326,4 +4327,141 @@ TEST_F(ShellWindowTest, AModelMergedIntoTheShownOneIsToldToThePanesAsAnOpenedOne
     ASSERT_NE(tick, nullptr);
     EXPECT_TRUE(tick->isChecked());
     EXPECT_TRUE(view().frameLinesShown());
+}
+
+// ---------------------------------------------------------------- what a project keeps
+
+// What the user changed through the window (a borehole's name, transparency
+// and reflection typed into the properties pane, its colour chosen with 颜色,
+// its place moved with 移动, and another borehole hidden with 隐藏) is what
+// the project shows when it is opened again, with another project opened in
+// between; that other one, a copy of the same sample, shows its boreholes as
+// its own file has them and nothing of the first.
+TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItWithAnother) {
+    const fs::path project = startOnSampleCopy();
+    const fs::path other = mFolder / "other.hvp";
+    fs::copy_file(sampleProjectFile(), other);
+    CComponentViewList& list = panes().ComponentPane()->List();
+    CPropertiesWnd& properties = *panes().PropertiesPane();
+
+    // A borehole clicked on its row of the class's list: the properties pane
+    // shows it. Answers its id (null when there is no such row).
+    const auto clickBorehole = [&](int row) -> DbObjectId {
+        if (!clickClass(L"钻孔") || list.topLevelItemCount() <= row) return {};
+        unhighlightAll();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(row)).center());
+        platform::ui::processPendingEvents();
+        return properties.CurrentEntity();
+    };
+    struct Shown {
+        std::wstring name, transparency, reflection, colour;
+        RkGePoint low, high;
+    };
+    // The entity as the properties pane shows it, and where it lies.
+    const auto shownOf = [&](const DbObjectId& id) {
+        const auto value = [&](const wchar_t* row) {
+            const PropertyGridProperty* item = properties.Grid().findItemByName(QString::fromWCharArray(row));
+            return item ? item->formatValue().toStdWString() : std::wstring(L"-");
+        };
+        const RkDbExtents extents = GetEntityExtents(id);
+        return Shown{value(L"名称"), value(L"透明度"), value(L"反光度"), value(L"颜色"), extents.minPoint(),
+                     extents.maxPoint()};
+    };
+    const auto expectShown = [](const Shown& shown, const Shown& wanted) {
+        EXPECT_EQ(shown.name, wanted.name);
+        EXPECT_EQ(shown.transparency, wanted.transparency);
+        EXPECT_EQ(shown.reflection, wanted.reflection);
+        EXPECT_EQ(shown.colour, wanted.colour);
+        EXPECT_NEAR(shown.low.distanceTo(wanted.low), 0, 1e-9);
+        EXPECT_NEAR(shown.high.distanceTo(wanted.high), 0, 1e-9);
+    };
+    const auto guidOf = [](const DbObjectId& id) {
+        std::wstring guid;
+        EXPECT_TRUE(GetEntityXDataText(id, kGuidApplication, guid));
+        return guid;
+    };
+    const auto openThroughTheWindow = [&](const fs::path& file) {
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(file));
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt
+        pressShortcut(Qt::Key_O);
+        platform::ui::processPendingEvents();
+        return document().GetPathName() == TextOfPath(file);
+    };
+
+    const DbObjectId borehole = clickBorehole(0);
+    ASSERT_FALSE(borehole.isNull());
+    const std::wstring guid = guidOf(borehole);
+    const Shown asSaved = shownOf(borehole);
+    const std::pair<const wchar_t*, const wchar_t*> typed[] = {
+        {L"名称", L"钻孔甲"}, {L"透明度", L"50"}, {L"反光度", L"40"}};
+    for (const auto& [row, text] : typed) {
+        PropertyGridProperty* item = properties.Grid().findItemByName(QString::fromWCharArray(row));
+        ASSERT_NE(item, nullptr) << platform::wideToUtf8(row);
+        ASSERT_TRUE(properties.Grid().commitEdit(*item, QString::fromWCharArray(text)));
+        platform::ui::processPendingEvents();
+    }
+    // 颜色: the user sets the colour in the colour dialog and presses OK.
+    bool coloured = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QColorDialog*>(shown);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialog->setCurrentColor(QColor(0x40, 0x80, 0xC0));
+            dialog->accept();
+            coloured = true;
+            answer.stop();
+        }
+    });
+    answer.start(50);
+    platform::ui::RibbonElement* colour = shownButton(32799);
+    ASSERT_NE(colour, nullptr);
+    QTest::mouseClick(colour->widget, Qt::LeftButton);
+    ASSERT_TRUE(coloured);
+    // 移动 by 10 along x, typed into its dialog.
+    mResponder->queueAction([](QDialog& dialog) {
+        EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"10"));
+        EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+    });
+    platform::ui::RibbonElement* move = shownButton(32861);
+    ASSERT_NE(move, nullptr);
+    QTest::mouseClick(move->widget, Qt::LeftButton);
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(properties.CurrentEntity(), borehole);
+    properties.FillGrid();
+    const Shown changed = shownOf(borehole);
+    EXPECT_EQ(changed.name, L"钻孔甲");
+    EXPECT_EQ(changed.transparency, L"50");
+    EXPECT_EQ(changed.reflection, L"40");
+    EXPECT_EQ(changed.colour, L"64,128,192");
+    EXPECT_NEAR(changed.low.x, asSaved.low.x + 10, 1e-9);
+    // Another borehole hidden.
+    const DbObjectId second = clickBorehole(1);
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second, borehole);
+    frame().OnCommand(32794);  // 隐藏
+    const std::vector<std::wstring> hidden{guidOf(second)};
+    ASSERT_EQ(hiddenEntityGuids(), hidden);
+    pressShortcut(Qt::Key_S);
+
+    ASSERT_TRUE(openThroughTheWindow(other));
+    EXPECT_TRUE(hiddenEntityGuids().empty()) << "the other project shows the first one's hidden borehole hidden";
+    const DbObjectId own = clickBorehole(0);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(guidOf(own), guid);
+    {
+        SCOPED_TRACE("the other project");
+        expectShown(shownOf(own), asSaved);
+    }
+
+    ASSERT_TRUE(openThroughTheWindow(project));
+    EXPECT_EQ(hiddenEntityGuids(), hidden);
+    const DbObjectId reopened = clickBorehole(0);
+    ASSERT_FALSE(reopened.isNull());
+    EXPECT_EQ(guidOf(reopened), guid);
+    {
+        SCOPED_TRACE("the project opened again");
+        expectShown(shownOf(reopened), changed);
+    }
 }
