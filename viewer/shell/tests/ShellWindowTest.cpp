@@ -63,13 +63,13 @@
 #include "graphics/gs_osg/RkGsOsgNode.h"
 #include "graphics/handlers/SceneNodeUtils.h"
 #include "platform/os/tests/SharedFixtures.h"
+#include "platform/ui/tests/ColourDialogAnswer.h"
 
 #include <osgGA/GUIEventHandler>
 #include <osgGA/StandardManipulator>
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -4402,23 +4402,11 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
         platform::ui::processPendingEvents();
     }
     // 颜色: the user sets the colour in the colour dialog and presses OK.
-    bool coloured = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* shown : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QColorDialog*>(shown);
-            if (!dialog || !dialog->isVisible()) continue;
-            dialog->setCurrentColor(QColor(0x40, 0x80, 0xC0));
-            dialog->accept();
-            coloured = true;
-            answer.stop();
-        }
-    });
-    answer.start(50);
+    platform::ui::test::ColourDialogAnswer coloured(QColor(0x40, 0x80, 0xC0));
     platform::ui::RibbonElement* colour = shownButton(32799);
     ASSERT_NE(colour, nullptr);
     QTest::mouseClick(colour->widget, Qt::LeftButton);
-    ASSERT_TRUE(coloured);
+    ASSERT_TRUE(coloured.answered());
     // 移动 by 10 along x, typed into its dialog.
     mResponder->queueAction([](QDialog& dialog) {
         EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"10"));

@@ -28,12 +28,11 @@
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/PropertyGrid.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/tests/ColourDialogAnswer.h"
 #include "shapes/HvSpTriMesh.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QColorDialog>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -306,21 +305,9 @@ TEST_F(AppearanceInView, ThePropertiesPaneShowsTheTransparencyAndColourTheRibbon
 
     // The colour button asks for the colour in the colour dialog, where the
     // user sets it and presses OK.
-    bool answered = false;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        for (QWidget* shown : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QColorDialog*>(shown);
-            if (!dialog || !dialog->isVisible()) continue;
-            dialog->setCurrentColor(QColor(0x40, 0x80, 0xC0));
-            dialog->accept();
-            answered = true;
-            answer.stop();
-        }
-    });
-    answer.start(50);
+    platform::ui::test::ColourDialogAnswer answer(QColor(0x40, 0x80, 0xC0));
     clickRibbonButton(32799);
-    ASSERT_TRUE(answered);
+    ASSERT_TRUE(answer.answered());
     EXPECT_EQ(ground->color().blue(), 0xC0);
     EXPECT_TRUE(waitFor([&] { return paneValue(L"颜色") == L"64,128,192"; })) << platform::wideToUtf8(paneValue(L"颜色"));
 }
