@@ -188,6 +188,15 @@ protected:
         platform::ui::processPendingEvents();
     }
 
+    // Ends the program that startWindow started, as the user quits it, so
+    // that a test may start it again.
+    void endWindow() {
+        frame().SetPanes(nullptr);
+        EXPECT_EQ(mApp->ExitInstance(), 0);
+        mApp.reset();
+        mScopedMenus.reset();
+    }
+
     // Makes the main window the active one, as the window manager does when
     // a dialog over it closes (the tests' X server runs none): asks the X
     // server for the keyboard focus and waits until the application has seen
@@ -228,8 +237,6 @@ protected:
         return project;
     }
 
-    // The class tree's item of that name, clicked on its label (which starts
-    // at the row's left) as a user selects a class; null when there is none.
     // A command's own button on the ribbon (not an item of a split button's
     // menu), its category shown; null when it has none.
     platform::ui::RibbonElement* shownButton(int command) {
@@ -242,6 +249,8 @@ protected:
         return button;
     }
 
+    // The class tree's item of that name, clicked on its label (which starts
+    // at the row's left) as a user selects a class; null when there is none.
     QTreeWidgetItem* clickClass(const wchar_t* name) {
         CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
         QTreeWidgetItem* item = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), name);
@@ -1453,6 +1462,13 @@ TEST_F(ShellWindowTest, ARoamImportAddsTheFilesRoamsOrSaysItReadNone) {
 
 // ---------------------------------------------------------------- saving
 
+// The GUID text of an entity; a failure when it has none.
+std::wstring entityGuid(const DbObjectId& id) {
+    std::wstring guid;
+    EXPECT_TRUE(GetEntityXDataText(id, kGuidApplication, guid));
+    return guid;
+}
+
 // The GUID texts of the model's entities that `keep` accepts (all when it is
 // empty), sorted.
 std::vector<std::wstring> entityGuids(const std::function<bool(const DbObjectId&)>& keep = {}) {
@@ -1461,9 +1477,7 @@ std::vector<std::wstring> entityGuids(const std::function<bool(const DbObjectId&
     std::vector<std::wstring> guids;
     for (int32_t i = 0; i < ids.length(); ++i) {
         if (keep && !keep(ids[i])) continue;
-        std::wstring guid;
-        EXPECT_TRUE(GetEntityXDataText(ids[i], kGuidApplication, guid));
-        guids.push_back(guid);
+        guids.push_back(entityGuid(ids[i]));
     }
     std::sort(guids.begin(), guids.end());
     return guids;
@@ -1872,10 +1886,7 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(classGuids(reopened), members);
 
-        frame().SetPanes(nullptr);
-        EXPECT_EQ(mApp->ExitInstance(), 0);
-        mApp.reset();
-        mScopedMenus.reset();
+        endWindow();
     }
 }
 
@@ -1908,10 +1919,7 @@ TEST_F(ShellWindowTest, AClassImportEmptiesThePropertiesPaneThatShowedAClassOfTh
         platform::ui::processPendingEvents();
         EXPECT_EQ(strata->text(0).toStdWString(), L"岩土层");
 
-        frame().SetPanes(nullptr);
-        EXPECT_EQ(mApp->ExitInstance(), 0);
-        mApp.reset();
-        mScopedMenus.reset();
+        endWindow();
     }
 }
 
@@ -2222,10 +2230,7 @@ TEST_F(ShellWindowTest, APublishDuringTemporaryShowAllStoresTheHiddenEntitiesHid
         ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(project)));
         EXPECT_EQ(hiddenEntityGuids(), c.documentWritten ? members : std::vector<std::wstring>{});
 
-        frame().SetPanes(nullptr);
-        EXPECT_EQ(mApp->ExitInstance(), 0);
-        mApp.reset();
-        mScopedMenus.reset();
+        endWindow();
     }
 }
 
@@ -3716,10 +3721,7 @@ TEST_F(ShellWindowTest, AClassImportWaitingAsAClassIsClickedComesAfterTheClick) 
         EXPECT_TRUE(imported);
         EXPECT_TRUE(QTest::qWaitFor([properties] { return properties->CurrentRecord() == nullptr; }, 20000));
 
-        frame().SetPanes(nullptr);
-        EXPECT_EQ(mApp->ExitInstance(), 0);
-        mApp.reset();
-        mScopedMenus.reset();
+        endWindow();
     }
 }
 
@@ -4375,11 +4377,6 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
         EXPECT_NEAR(shown.low.distanceTo(wanted.low), 0, 1e-9);
         EXPECT_NEAR(shown.high.distanceTo(wanted.high), 0, 1e-9);
     };
-    const auto guidOf = [](const DbObjectId& id) {
-        std::wstring guid;
-        EXPECT_TRUE(GetEntityXDataText(id, kGuidApplication, guid));
-        return guid;
-    };
     const auto openThroughTheWindow = [&](const fs::path& file) {
         mResponder->clear();
         mResponder->queueFileName(TextOfPath(file));
@@ -4391,7 +4388,7 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
 
     const DbObjectId borehole = clickBorehole(0);
     ASSERT_FALSE(borehole.isNull());
-    const std::wstring guid = guidOf(borehole);
+    const std::wstring guid = entityGuid(borehole);
     const Shown asSaved = shownOf(borehole);
     const std::pair<const wchar_t*, const wchar_t*> typed[] = {
         {L"名称", L"钻孔甲"}, {L"透明度", L"50"}, {L"反光度", L"40"}};
@@ -4429,7 +4426,7 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
     ASSERT_FALSE(second.isNull());
     ASSERT_NE(second, borehole);
     frame().OnCommand(32794);  // 隐藏
-    const std::vector<std::wstring> hidden{guidOf(second)};
+    const std::vector<std::wstring> hidden{entityGuid(second)};
     ASSERT_EQ(hiddenEntityGuids(), hidden);
     pressShortcut(Qt::Key_S);
 
@@ -4437,7 +4434,7 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
     EXPECT_TRUE(hiddenEntityGuids().empty()) << "the other project shows the first one's hidden borehole hidden";
     const DbObjectId own = clickBorehole(0);
     ASSERT_FALSE(own.isNull());
-    EXPECT_EQ(guidOf(own), guid);
+    EXPECT_EQ(entityGuid(own), guid);
     {
         SCOPED_TRACE("the other project");
         expectShown(shownOf(own), asSaved);
@@ -4447,7 +4444,7 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
     EXPECT_EQ(hiddenEntityGuids(), hidden);
     const DbObjectId reopened = clickBorehole(0);
     ASSERT_FALSE(reopened.isNull());
-    EXPECT_EQ(guidOf(reopened), guid);
+    EXPECT_EQ(entityGuid(reopened), guid);
     {
         SCOPED_TRACE("the project opened again");
         expectShown(shownOf(reopened), changed);
