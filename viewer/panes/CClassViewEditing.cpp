@@ -106,7 +106,14 @@ QTreeWidgetItem* CClassView::NewClass() {
     if (!caret) return nullptr;
     QTreeWidgetItem* item = NewClassItem(kNewClassText, caret);
     caret->setExpanded(true);
-    m_pClassTree->SetCaret(item);
+    // The tree's caret is its selection: the new class becomes the one
+    // selected class, and the panes and the view hear of it (it holds no
+    // entities), so that a command given next, such as 删除, works on it and
+    // not on the class it was made under.
+    m_pClassTree->ClearSelection();
+    std::vector<QTreeWidgetItem*> selected{item};
+    m_pClassTree->SelectItems(selected);
+    OnTreeSelectionChanged({caret, item, false});
     m_pClassTree->scrollToItem(item);
     if (m_pClassTree->isVisible() && m_pClassTree->editTriggers() != QAbstractItemView::NoEditTriggers)
         m_pClassTree->editItem(item, 0);

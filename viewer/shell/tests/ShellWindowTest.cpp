@@ -1890,6 +1890,58 @@ TEST_F(ShellWindowTest, AClassRenamedInThePropertiesPaneComesBackWithItsEntities
     }
 }
 
+// 新建 in the class tree makes the new class the caret, and the tree's caret
+// is its selection: the class it was made under stops being selected, and
+// the component list, the properties pane and the view follow. Delete
+// pressed right after it then has nothing of that class to erase.
+TEST_F(ShellWindowTest, ANewClassIsTheOneSelectedAndDeleteRightAfterErasesNothingOfTheClassItWasMadeUnder) {
+    startOnSampleCopy();
+    // Structure editing: the category "编辑" is active.
+    for (int i = 1; i < ribbon().categoryCount(); ++i)
+        if (ribbon().category(i)->title() == L"编辑") ribbon().setActiveCategory(ribbon().category(i));
+    platform::ui::processPendingEvents();
+    ASSERT_EQ(panes().ClassPane()->DisplayMode(), 1);
+    CTreeCtrlEx& tree = panes().ClassPane()->ClassTree();
+    QTreeWidgetItem* project = clickClass(L"示例基坑工程");
+    ASSERT_NE(project, nullptr);
+    platform::ui::processPendingEvents();
+    const int entities = entityCount();
+    ASSERT_GT(panes().ComponentIdSet()->length(), 0);
+
+    // 新建 on the pane's toolbar; a name typed into the label editor it opens.
+    QToolBar& toolBar = panes().ClassPane()->ToolBar();
+    ASSERT_FALSE(toolBar.actions().isEmpty());
+    QWidget* newButton = toolBar.widgetForAction(toolBar.actions().front());
+    ASSERT_NE(newButton, nullptr);
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    platform::ui::processPendingEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Pit B"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    platform::ui::processPendingEvents();
+
+    QTreeWidgetItem* made = CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"Pit B");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->parent(), project);
+    EXPECT_EQ(tree.Caret(), made);
+    EXPECT_EQ(tree.GetSelectedCount(), 1u);
+    EXPECT_EQ(tree.GetFirstSelectedItem(), made);
+    EXPECT_EQ(panes().ComponentIdSet()->length(), 0);
+    EXPECT_EQ(selectionSize(), 0);
+    EXPECT_EQ(panes().PropertiesPane()->CurrentRecord(), RecordOfItem(made));
+
+    // Delete in the tree: nothing is listed, so nothing is asked or erased.
+    mResponder->clear();
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    platform::ui::processPendingEvents();
+    EXPECT_TRUE(messageBoxes().empty());
+    EXPECT_EQ(entityCount(), entities);
+    EXPECT_NE(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"示例基坑工程"), nullptr);
+    EXPECT_NE(CTreeCtrlEx::FindItemByText(tree.topLevelItem(0), L"Pit B"), nullptr);
+}
+
 // The class imports rebuild the class tree and free the records of its
 // classes: the properties pane lets go of the class it showed, and a class
 // clicked afterwards shows and takes an edit again.
