@@ -269,7 +269,7 @@ bool CrkPublishQMF::writePackageFiles() {
     }
     for (const auto& [name, json] : m_cameraFiles) {
         const std::wstring wideName = AnsiToWideString(name);
-        if (!qmf::IsPlainFileName(wideName)) {
+        if (!qmf::IsPlainFileName(wideName, qmf::kCameraFileExtension)) {
             WritePropertyImportLog(kWriterSource, __LINE__, kLogWarning, L"视点名称不能用作文件名：" + wideName);
             continue;
         }

@@ -86,7 +86,7 @@ std::wstring ImportPackageViewpoints(const fs::path& databasePath, const fs::pat
     for (CRkViewPointData& record : *records) {
         const XmlElement parent = parentElementOf(document, record.GetParentId());
         if (record.type != 1) {
-            if (qmf::IsPlainFileName(record.GetName())) {
+            if (qmf::IsPlainFileName(record.GetName(), qmf::kCameraFileExtension)) {
                 record.ReadJsonFile(cameraFolder /
                                     (platform::wideToUtf8(record.GetName()) + std::string(qmf::kCameraFileExtension)));
             } else {

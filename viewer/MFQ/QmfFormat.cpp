@@ -1,5 +1,7 @@
 #include "viewer/MFQ/QmfFormat.h"
 
+#include "platform/os/TextCodec.h"
+
 #include <charconv>
 
 namespace qmf {
@@ -7,6 +9,9 @@ namespace qmf {
 namespace {
 
 constexpr int32_t kTextKeyFactor = 131;
+
+// The longest file name the file system takes, in bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
 
 void appendFixed6(std::string& text, double value) {
     char buffer[400];
@@ -17,12 +22,12 @@ void appendFixed6(std::string& text, double value) {
 
 }  // namespace
 
-bool IsPlainFileName(std::wstring_view name) {
+bool IsPlainFileName(std::wstring_view name, std::string_view suffix) {
     if (name.empty() || name.find(L"..") != std::wstring_view::npos) return false;
     for (wchar_t c : name) {
         if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F) return false;
     }
-    return true;
+    return platform::wideToUtf8(name).size() + suffix.size() <= kMaxFileNameBytes;
 }
 
 std::string MakeTextKey(std::string_view text) {

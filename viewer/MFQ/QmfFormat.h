@@ -63,11 +63,12 @@ inline constexpr int64_t kGeometryFileBytes = 3276800;
 // texture image's name.
 inline constexpr const char* kUvMapName = "UVMap1";
 
-// True when `name` can name a file inside one of the package's folders and
-// nothing else: not empty, without "/", "\\", ".." and control characters.
-// Names from packages and drawings (camera files, geometry files) that fail
-// it are never used as paths.
-bool IsPlainFileName(std::wstring_view name);
+// True when `name` followed by `suffix` can name a file inside one of the
+// package's folders and nothing else: not empty, without "/", "\\", ".." and
+// control characters, and no longer than a file name can be (255 bytes of
+// UTF-8, the suffix included). Names from packages and drawings (camera
+// files, geometry files) that fail it are never used as paths.
+bool IsPlainFileName(std::wstring_view name, std::string_view suffix = {});
 
 // The key of a text: h = h * 131 + b over its bytes b taken as signed 8-bit
 // values, in a wrapping 32-bit signed h from 0; the key is h with its top bit

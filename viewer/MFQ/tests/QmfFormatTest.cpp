@@ -53,4 +53,22 @@ TEST(QmfFormat, PlainFileNamesTable) {
     for (const Case& c : kCases) EXPECT_EQ(qmf::IsPlainFileName(c.name), c.plain) << platform::wideToUtf8(c.name);
 }
 
+// A name fits while its UTF-8 bytes and the suffix's make at most 255, the
+// longest file name the file system takes.
+TEST(QmfFormat, PlainFileNamesFitAFileNameWithTheirSuffix) {
+    struct Case {
+        std::wstring name;
+        std::string_view suffix;
+        bool plain;
+    };
+    const Case kCases[] = {
+        {std::wstring(255, L'a'), "", true},        {std::wstring(256, L'a'), "", false},
+        {std::wstring(250, L'a'), ".json", true},   {std::wstring(251, L'a'), ".json", false},
+        {std::wstring(85, L'\x89C6'), "", true},    {std::wstring(86, L'\x89C6'), "", false},
+        {std::wstring(83, L'\x89C6'), ".json", true}, {std::wstring(84, L'\x89C6'), ".json", false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(qmf::IsPlainFileName(c.name, c.suffix), c.plain) << c.name.size() << " characters" << c.suffix;
+}
+
 }  // namespace

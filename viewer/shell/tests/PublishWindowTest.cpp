@@ -22,6 +22,7 @@
 #include "viewer/panes/CClassView.h"
 #include "viewer/panes/CComponentView.h"
 #include "viewer/panes/CTreeCtrlEx.h"
+#include "viewer/panes/CrkBimViewPointView.h"
 #include "viewer/panes/CPropertiesWnd.h"
 #include "viewer/panes/CFieldscopeBaseCtrl.h"
 #include "platform/ui/PropertyGrid.h"
@@ -50,6 +51,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QElapsedTimer>
@@ -493,6 +495,77 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
     }
 }
 
+
+// A viewpoint whose name is longer than a file name can be (typed into the
+// pane's label) travels in the package without its camera file: the export
+// still writes the package with the other viewpoints, and the import brings
+// both back, the other one with the camera it was saved with.
+TEST_F(PublishWindowTest, AViewpointNamedLongerThanAFileNameLeavesTheExportAndTheOtherViewpointsWhole) {
+    startOnSampleCopy();
+    QTreeWidget& tree = frame().dockingPanes()->ViewPointPane()->Tree();
+    const auto saveViewpoint = [&](const QString& name) {
+        frame().OnCommand(32869);  // 保存视点: a new viewpoint of this camera, its label being edited
+        platform::ui::processPendingEvents();
+        QLineEdit* label = nullptr;
+        for (QLineEdit* editor : tree.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) label = editor;
+        ASSERT_NE(label, nullptr) << "the new viewpoint's name is not being edited";
+        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+        typeText(label, name);
+        QTest::keyClick(label, Qt::Key_Return);
+        platform::ui::processPendingEvents();
+    };
+    struct Case {
+        const char* what;
+        QString longName;
+    };
+    const Case cases[] = {{"ASCII, 251 bytes", QString(251, QChar('v'))},
+                          {"Chinese, 87 characters of three bytes", QString(87, QChar(0x89C6))}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (round++ > 0) {
+            mResponder->queueAnswer(platform::IDNO);  // the save prompt
+            ASSERT_TRUE(document().OpenDocumentFile(TextOfPath(mFolder / "project.hvp")));
+            platform::ui::processPendingEvents();
+        }
+        ASSERT_EQ(tree.topLevelItemCount(), 0);
+        frame().OnCommand(32815);  // 前视
+        ASSERT_TRUE(waitForDrawnFrames());
+        const osg::Matrixd front = viewMatrix();
+        saveViewpoint(QStringLiteral("正面"));
+        frame().OnCommand(32803);  // 俯视
+        ASSERT_TRUE(waitForDrawnFrames());
+        saveViewpoint(c.longName);
+        ASSERT_EQ(tree.topLevelItemCount(), 2);
+        ASSERT_EQ(tree.topLevelItem(1)->text(0), c.longName);
+
+        const fs::path package = mFolder / ("长名 视点" + std::to_string(round) + ".qmf");
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(package));
+        ASSERT_TRUE(frame().OnCommand(33156));
+        ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+        ASSERT_TRUE(fs::is_regular_file(package));
+
+        mResponder->queueAnswer(platform::IDNO);  // the save prompt
+        frame().OnCommand(57600);
+        ASSERT_EQ(tree.topLevelItemCount(), 0);
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(package));
+        mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+        ASSERT_TRUE(frame().OnCommand(33122));
+        platform::ui::processPendingEvents();
+        ASSERT_EQ(tree.topLevelItemCount(), 2);
+        EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("正面"));
+        EXPECT_EQ(tree.topLevelItem(1)->text(0), c.longName);
+
+        frame().OnCommand(32803);  // 俯视
+        ASSERT_TRUE(waitForDrawnFrames());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(0)).center());
+        ASSERT_TRUE(waitForDrawnFrames());
+        EXPECT_TRUE(sameCamera(viewMatrix(), front)) << "the other viewpoint came back with its camera";
+    }
+}
 
 // The files of a sliced publish, damaged one at a time (cut at spread
 // lengths, one bit flipped at spread places, emptied, random bytes), opened
