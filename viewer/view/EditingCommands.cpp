@@ -126,6 +126,8 @@ void CStrataviewView::OnMoveSelection() {
     hvedSSGet(selection);
     if (selection.isEmpty()) return;
     CRkDataBaseMoveDlg dialog(this);
+    // The move turns about nothing; the extents are what it must keep finite.
+    dialog.m_extents = GetEntitiesExtents(selection);
     placeSelection(dialog, selection);
 }
 

@@ -64,6 +64,22 @@ void refuseField(platform::ui::Dialog& dialog, int id, const wchar_t* text) {
     if (QWidget* field = dialog.item(id)) field->setFocus();
 }
 
+// True when the corners of `box` stay finite numbers once placed by
+// `matrix`. A box whose own corners are not finite cannot be judged and
+// passes.
+bool placedBoxStaysFinite(const RkDbExtents& box, const RkGeMatrix& matrix) {
+    const auto finite = [](const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    const RkGePoint low = box.minPoint();
+    const RkGePoint high = box.maxPoint();
+    if (!finite(low) || !finite(high)) return true;
+    for (int corner = 0; corner < 8; ++corner) {
+        RkGePoint placed((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z);
+        placed.transformBy(matrix);
+        if (!finite(placed)) return false;
+    }
+    return true;
+}
+
 void addOkCancel(platform::ui::Dialog& dialog, int top) {
     dialog.addButton(platform::IDOK, QStringLiteral("确定"), dialog.mapDialogRect({60, top, 110, top + 14}), true);
     dialog.addButton(platform::IDCANCEL, QStringLiteral("取消"), dialog.mapDialogRect({120, top, 170, top + 14}));
@@ -132,10 +148,19 @@ bool RkPlacementDialog::doDataExchange(bool saveAndValidate) {
 
 void RkPlacementDialog::onOK() {
     if (!updateData(true)) return;
-    m_dAngle = m_dAngle / 180.0 * std::numbers::pi;
+    const double angle = m_dAngle / 180.0 * std::numbers::pi;
     const RkGePoint centre = m_rotatesAboutExtents ? m_extents.mcenter() : RkGePoint(0, 0, 0);
-    m_matrix = ComposePlacementMatrix(RkGeVector(m_dOffsetX, m_dOffsetY, m_dOffsetZ), m_dAngle, RkGeVector(0, 0, 1),
-                                      centre, m_dScale, RkGePoint(0, 0, 0));
+    const RkGeMatrix matrix = ComposePlacementMatrix(RkGeVector(m_dOffsetX, m_dOffsetY, m_dOffsetZ), angle,
+                                                     RkGeVector(0, 0, 1), centre, m_dScale, RkGePoint(0, 0, 0));
+    // Numbers each within range may still carry what they place beyond the
+    // largest double: such coordinates are infinite, the model is drawn
+    // nowhere, saved so and can never be moved back.
+    if (!placedBoxStaysFinite(m_extents, matrix)) {
+        refuseField(*this, m_fields.front().id, L"放置后的坐标超出数值范围，请输入较小的数值。");
+        return;
+    }
+    m_dAngle = angle;
+    m_matrix = matrix;
     endDialog(platform::IDOK);
 }
 

@@ -22,10 +22,13 @@ class QLineEdit;
 // in the field, radians afterwards) about the vertical axis through the
 // rotation centre, then scaling about the origin, then the offset. A field
 // that holds no number keeps the dialog open (the user is told) and leaves
-// the matrix as the caller set it.
+// the matrix as the caller set it; so does a matrix that would carry a
+// corner of the extents beyond the range of a double.
 class RkPlacementDialog : public platform::ui::Dialog {
 public:
-    RkDbExtents m_extents{RkGePoint(0, 0, 0), RkGePoint(1, 1, 1)};  // the rotation centre is its centre
+    // What is placed: the rotation centre is its centre, and its corners must
+    // stay finite once placed.
+    RkDbExtents m_extents{RkGePoint(0, 0, 0), RkGePoint(1, 1, 1)};
     double m_dOffsetX = 0.0;
     double m_dOffsetY = 0.0;
     double m_dOffsetZ = 0.0;

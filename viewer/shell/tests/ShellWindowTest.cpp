@@ -4502,3 +4502,83 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
         expectShown(shownOf(reopened), changed);
     }
 }
+
+// An offset typed into 移动 or 复制 that would carry the selected borehole
+// beyond the largest number (it lies at 1e308 after a first move, and 1e308
+// more is typed) is refused in the dialog, which stays open: the borehole
+// keeps its place, nothing is copied, and the project saved afterwards
+// opens with the borehole where the first move put it.
+TEST_F(ShellWindowTest, AnOffsetCarryingTheSelectionBeyondRangeIsRefusedAndTheSavedProjectKeepsItsPlace) {
+    struct Case {
+        const char* name;
+        int command;
+        int field;
+    };
+    const Case cases[] = {{"移动", 32861, placement_ids::kMoveX}, {"复制", 32860, placement_ids::kMoveAngleX}};
+    const auto finite = [](const RkGePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    for (const Case& command : cases) {
+        SCOPED_TRACE(command.name);
+        const fs::path project = startOnSampleCopy();
+        CComponentViewList& list = panes().ComponentPane()->List();
+        ASSERT_NE(clickClass(L"钻孔"), nullptr);
+        ASSERT_GT(list.topLevelItemCount(), 0);
+        unhighlightAll();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+        platform::ui::processPendingEvents();
+        const DbObjectId borehole = panes().PropertiesPane()->CurrentEntity();
+        ASSERT_FALSE(borehole.isNull());
+        const std::wstring guid = entityGuid(borehole);
+
+        // The first move, to 1e308 along x, is still within range.
+        mResponder->queueAction([](QDialog& dialog) {
+            EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"1e308"));
+            EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+        });
+        platform::ui::RibbonElement* move = shownButton(32861);
+        ASSERT_NE(move, nullptr);
+        QTest::mouseClick(move->widget, Qt::LeftButton);
+        platform::ui::processPendingEvents();
+        const RkDbExtents moved = GetEntityExtents(borehole);
+        ASSERT_TRUE(finite(moved.minPoint()) && finite(moved.maxPoint()));
+        ASSERT_GT(moved.minPoint().x, 9e307);
+        const std::vector<std::wstring> before = entityGuids();
+
+        mResponder->clear();
+        bool stayedOpen = false;
+        mResponder->queueAction([&](QDialog& dialog) {
+            EXPECT_TRUE(platform::ui::typeIntoItem(dialog, command.field, L"1e308"));
+            EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
+            stayedOpen = dialog.isVisible();
+            EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDCANCEL));
+        });
+        platform::ui::RibbonElement* button = shownButton(command.command);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button->widget, Qt::LeftButton);
+        platform::ui::processPendingEvents();
+        EXPECT_TRUE(stayedOpen) << "the dialog closed on an offset it cannot place";
+        const std::vector<platform::ui::ShownDialog> shown = mResponder->shown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].kind, platform::ui::ModalKind::MessageBox);
+        EXPECT_EQ(shown[1].text, L"放置后的坐标超出数值范围，请输入较小的数值。");
+        const RkDbExtents kept = GetEntityExtents(borehole);
+        EXPECT_TRUE(finite(kept.minPoint()) && finite(kept.maxPoint()));
+        EXPECT_EQ(kept.minPoint().x, moved.minPoint().x);
+        EXPECT_EQ(entityGuids(), before) << "entities were added or lost";
+
+        pressShortcut(Qt::Key_S);
+        platform::ui::processPendingEvents();
+        endWindow();
+        startWindow({TextOfPath(project)});
+        HvDbObjectIdArray ids;
+        hvedDbGet(ids);
+        DbObjectId reopened;
+        for (int32_t i = 0; i < ids.length(); ++i)
+            if (entityGuid(ids[i]) == guid) reopened = ids[i];
+        ASSERT_FALSE(reopened.isNull());
+        const RkDbExtents opened = GetEntityExtents(reopened);
+        EXPECT_TRUE(finite(opened.minPoint()) && finite(opened.maxPoint()));
+        EXPECT_EQ(opened.minPoint().x, moved.minPoint().x);
+        EXPECT_EQ(entityGuids(), before);
+        endWindow();
+    }
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -228,6 +229,55 @@ TEST_F(PlacementDialogsTest, AScaleThatIsNotAboveZeroKeepsTheInsertDialogOpen) {
         ASSERT_EQ(prompts->messageBoxes().size(), 1u);
         EXPECT_EQ(prompts->messageBoxes()[0].text, message);
         expectPoint(moved(dialog.m_matrix, RkGePoint(2, 4, 6)), RkGePoint(1, 2, 3));
+    }
+}
+
+// Numbers each within range that would place a corner of the extents beyond
+// the largest double keep the dialog open with a message; the same dialog
+// then takes an offset that brings the extents back.
+TEST_F(PlacementDialogsTest, APlacementBeyondTheRangeOfNumbersKeepsTheDialogOpen) {
+    // Far east, its centre still a number: 1e308 more carries it past 1.79e308.
+    const RkDbExtents farEast(RkGePoint(0.5e308, 0, 0), RkGePoint(0.8e308, 1, 1));
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<RkPlacementDialog>()> make;
+        RkDbExtents extents;
+        std::vector<std::pair<int, std::wstring>> refused;  // typed before the first OK
+        int offsetX;
+    };
+    const std::vector<Case> cases = {
+        {"move", [] { return std::make_unique<CRkDataBaseMoveDlg>(); }, farEast, {{kMoveX, L"1e308"}}, kMoveX},
+        {"move and rotate", [] { return std::make_unique<CRkDataBaseMoveAngleDlg>(); }, farEast,
+         {{kMoveAngleX, L"1e308"}}, kMoveAngleX},
+        {"insert, scaled",
+         [] { return std::make_unique<CRkDataBaseInsertDlg>(); },
+         RkDbExtents(RkGePoint(0, 0, 0), RkGePoint(1, 1, 1)),
+         {{kInsertScale, L"1e308"}, {kInsertX, L"1e308"}},
+         kInsertX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts->clear();
+        std::unique_ptr<RkPlacementDialog> dialog = c.make();
+        dialog->m_extents = c.extents;
+        bool stayedOpen = false;
+        responder->queueAction([&](QDialog& shown) {
+            for (const auto& [id, text] : c.refused) {
+                qobject_cast<QLineEdit*>(findControl(&shown, id))->clear();
+                typeIntoItem(shown, id, text);
+            }
+            clickItem(shown, IDOK);
+            stayedOpen = shown.isVisible();
+            qobject_cast<QLineEdit*>(findControl(&shown, c.offsetX))->clear();
+            typeIntoItem(shown, c.offsetX, L"-1e308");
+            clickItem(shown, IDOK);
+        });
+        EXPECT_EQ(dialog->doModal(), IDOK);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(prompts->messageBoxes().size(), 1u);
+        EXPECT_EQ(prompts->messageBoxes()[0].text, L"放置后的坐标超出数值范围，请输入较小的数值。");
+        const RkGePoint placed = moved(dialog->m_matrix, c.extents.maxPoint());
+        EXPECT_TRUE(std::isfinite(placed.x) && std::isfinite(placed.y) && std::isfinite(placed.z));
     }
 }
 
