@@ -5,10 +5,11 @@
 // and the entity's metadata entry (its GUID and one "Subcid" member per mesh:
 // material key, placement, type code) goes to the group entry's "Eles".
 //   - a triangle mesh gives its points, faces, texture coordinates and image;
-//   - a multi-mesh gives each of its parts in the same way, each in the
-//     material it is drawn in: its own, or the multi-mesh's colour,
-//     transparency and reflection for a lone part the multi-mesh's look is
-//     drawn on (HvMulSpTriMesh::PartsShowOwnLook);
+//   - a multi-mesh gives each of its parts in the same way, each with the
+//     material it is shown with: its own, except a lone part without a
+//     picture, which the view draws in the multi-mesh's colour and
+//     transparency (HvMulSpTriMesh::PartsShowOwnLook) and which takes the
+//     multi-mesh's colour, transparency and reflection;
 //   - any other entity gives the geometry the graphics system drew for it:
 //     its triangles as surface meshes, its lines as line meshes;
 //   - the outline parts of an entity's drawing data become line meshes whose
