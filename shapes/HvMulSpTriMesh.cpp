@@ -57,15 +57,17 @@ void HvMulSpTriMesh::PointRelease() {
     mParts.setLength(0);
 }
 
+bool HvMulSpTriMesh::PartsShowOwnLook() const {
+    // A lone part that shows a picture keeps its own look: under the
+    // multi-mesh's colour its picture would be drawn tinted by it.
+    const int count = mParts.length();
+    return count > 1 || (count == 1 && !mParts[0]->MaterialTextureTableRecordId().isNull());
+}
+
 int HvMulSpTriMesh::subWorldDraw(RkGiWorldDraw* draw) {
     auto* traits = RkGiNonEntityTraits::cast(draw->subEntityTraits());
     int count = mParts.length();
-    // Several parts draw each with its own colour and transparency. So does a
-    // lone part that shows a picture: under the multi-mesh's colour its
-    // picture would be drawn tinted by it. A lone plain part takes the
-    // multi-mesh's colour.
-    const bool ownLook = count > 1 || (count == 1 && !mParts[0]->MaterialTextureTableRecordId().isNull());
-    if (traits && ownLook) traits->ApplyColorAndTrans(true);
+    if (traits && PartsShowOwnLook()) traits->ApplyColorAndTrans(true);
     for (int i = 0; i < count; ++i) {
         if (traits) traits->setGeomNumAndparentEntity(i + 1, this, count);
         mParts[i]->worldDraw(draw);

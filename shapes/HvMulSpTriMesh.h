@@ -29,6 +29,10 @@ public:
     // Deletes every part.
     void PointRelease();
 
+    // Whether the parts are drawn in their own colour and transparency: so
+    // they are when there are several, and a lone part that shows a picture.
+    // Otherwise (a lone plain part) the part is drawn in this entity's.
+    bool PartsShowOwnLook() const;
     // Each part with its number on the draw traits; 1.
     int subWorldDraw(RkGiWorldDraw* draw) override;
     // A count larger than the bytes left, or a damaged part, fails the filer and keeps the parts.

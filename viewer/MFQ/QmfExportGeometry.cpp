@@ -227,13 +227,16 @@ void ExportEntityGeometry(int64_t& byteCount, RkDbEntity* entity, CrkPublishQMF&
     const RkGeMatrix entityMatrix = graphics ? graphics->GetHvDbShapeEntityMartix() : RkGeMatrix();
     Json::Value entityEntry;
     if (HvMulSpTriMesh* multi = HvMulSpTriMesh::cast(entity)) {
+        // The package shows each part as the view draws it: a lone plain part
+        // in the multi-mesh's look, whatever colour the part itself holds.
+        const RkDbEntity* look = multi->PartsShowOwnLook() ? nullptr : multi;
         for (int i = 0; i < multi->GetSubNum(); ++i) {
             HvSpTriMesh* part = multi->GetSubMesh(i);
             if (!part) continue;
             RkGeMatrix matrix = part->GetHvDbShapeMartix();
             matrix *= entityMatrix;
             ExportTriMeshGeometry(byteCount, part, matrix, writer, fileName, entityEntry, entityId, typeCodeText,
-                                  subElementCounter);
+                                  subElementCounter, look);
         }
     } else if (HvSpTriMesh* mesh = HvSpTriMesh::cast(entity)) {
         ExportTriMeshGeometry(byteCount, mesh, entityMatrix, writer, fileName, entityEntry, entityId, typeCodeText,
@@ -251,7 +254,7 @@ void ExportEntityGeometry(int64_t& byteCount, RkDbEntity* entity, CrkPublishQMF&
 
 void ExportTriMeshGeometry(int64_t& byteCount, HvSpTriMesh* mesh, RkGeMatrix matrix, CrkPublishQMF& writer,
                            const std::string& fileName, Json::Value& entityEntry, const std::string& entityId,
-                           const std::string& typeCode, uint32_t& subElementCounter) {
+                           const std::string& typeCode, uint32_t& subElementCounter, const RkDbEntity* look) {
     if (!mesh) return;
     ExportMesh out;
     const KtArray<RkGePoint*>& points = mesh->PointArray();
@@ -262,7 +265,7 @@ void ExportTriMeshGeometry(int64_t& byteCount, HvSpTriMesh* mesh, RkGeMatrix mat
     for (int32_t i = 0; i < indexCount; ++i) out.indices.push_back(static_cast<uint32_t>(faces[i]));
     readTriMeshTexture(mesh, writer, out);
 
-    const std::string materialKey = addEntityMaterial(writer, *mesh, out.textureFileName);
+    const std::string materialKey = addEntityMaterial(writer, look ? *look : *mesh, out.textureFileName);
     if (writeMesh(byteCount, out, writer, fileName, entityEntry, 0, meshMember(materialKey, matrix, typeCode),
                   subElementCounter))
         entityEntry["Id"] = entityId;

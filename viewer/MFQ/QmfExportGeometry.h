@@ -5,7 +5,11 @@
 // and the entity's metadata entry (its GUID and one "Subcid" member per mesh:
 // material key, placement, type code) goes to the group entry's "Eles".
 //   - a triangle mesh gives its points, faces, texture coordinates and image;
-//   - a multi-mesh gives each of its parts in the same way;
+//   - a multi-mesh gives each of its parts in the same way, each with the
+//     material it is shown with: its own, except a lone part without a
+//     picture, which the view draws in the multi-mesh's colour and
+//     transparency (HvMulSpTriMesh::PartsShowOwnLook) and which takes the
+//     multi-mesh's colour, transparency and reflection;
 //   - any other entity gives the geometry the graphics system drew for it:
 //     its triangles as surface meshes, its lines as line meshes;
 //   - the outline parts of an entity's drawing data become line meshes whose
@@ -68,9 +72,12 @@ void ExportEntityGeometry(int64_t& byteCount, RkDbEntity* entity, CrkPublishQMF&
                           Json::Value& groupEntry, uint32_t& subElementCounter);
 
 // One surface mesh of a triangle mesh placed by `matrix` into `entityEntry`.
+// Its material takes the colour, transparency and reflection of `look`, or
+// the mesh's own when `look` is null; the texture is always the mesh's.
 void ExportTriMeshGeometry(int64_t& byteCount, HvSpTriMesh* mesh, RkGeMatrix matrix, CrkPublishQMF& writer,
                            const std::string& fileName, Json::Value& entityEntry, const std::string& entityId,
-                           const std::string& typeCode, uint32_t& subElementCounter);
+                           const std::string& typeCode, uint32_t& subElementCounter,
+                           const RkDbEntity* look = nullptr);
 
 // The surface and line meshes the graphics system drew for `entity`, each
 // placed by its own matrix times `matrix`, into `entityEntry`.

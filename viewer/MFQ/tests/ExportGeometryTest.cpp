@@ -188,6 +188,72 @@ TEST_F(ExportGeometryTest, MultiMeshPartsArePlacedByTheirOwnMatrixTimesTheEntity
     EXPECT_EQ(meshesOf("0").size(), 3u);
 }
 
+// A multi-mesh's parts take the material they are drawn in: a lone plain
+// part the multi-mesh's colour, transparency and reflection (the view draws it
+// in the multi-mesh's look, whatever the part holds); a lone part with a
+// picture, and each of several parts, its own.
+TEST_F(ExportGeometryTest, MultiMeshPartsTakeTheMaterialTheyAreDrawnIn) {
+    const std::filesystem::path picture = *mFolder / "rock.png";
+    writeTestFile(picture, "picture");
+    struct Part {
+        uint32_t colour;
+        uint16_t transparency;
+        uint16_t reflection;
+        bool picture;
+    };
+    struct Material {
+        const char* colour;
+        float opacity;
+        int32_t reflection;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Part> parts;
+        std::vector<Material> written;  // one a part, in order
+    };
+    // The multi-mesh is red-brown (A4 66 52), 40 transparent, 30 reflecting.
+    const Case cases[] = {
+        {"one plain part", {{0xFFFFFFu, 0, 0, false}}, {{"A46652", 0.6f, 30}}},
+        {"one part with a picture", {{0x00FF00u, 10, 5, true}}, {{"00FF00", 0.9f, 5}}},
+        {"two parts", {{0x0000FFu, 0, 0, false}, {0xFFFFFFu, 20, 7, false}}, {{"FF0000", 1.0f, 0}, {"FFFFFF", 0.8f, 7}}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* multi = new HvMulSpTriMesh();
+        for (const Part& p : c.parts) {
+            HvSpTriMesh* part = newMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+            if (p.picture) part->ResetImagePath(TextOfPath(picture).c_str(), 40.0);
+            part->setColor(p.colour);
+            part->setTransparency(p.transparency);
+            part->setReFlex(p.reflection);
+            multi->AddTriMesh(part);
+        }
+        multi->setColor(0x5266A4u);
+        multi->setTransparency(40);
+        multi->setReFlex(30);
+        const DbObjectId id = addEntity(multi, L"M" + std::to_wstring(file));
+        const std::string name = std::to_string(file++);
+        mCounter = 0;  // each case writes a geometry file of its own
+
+        exportEntity(id, name);
+
+        const Json::Value& members = lastElement()["Subcid"];
+        ASSERT_EQ(members.size(), c.written.size());
+        for (std::size_t i = 0; i < c.written.size(); ++i) {
+            const std::string key = name + "-" + std::to_string(i) + "-0";
+            ASSERT_TRUE(members.isMember(key)) << key;
+            const auto& materials = mWriter->GetMaterials();
+            const auto found = materials.find(members[key]["Mid"].asString());
+            ASSERT_NE(found, materials.end()) << key;
+            EXPECT_EQ(found->second.Col, c.written[i].colour) << key;
+            EXPECT_FLOAT_EQ(found->second.Tra, c.written[i].opacity) << key;
+            EXPECT_EQ(found->second.Shi, c.written[i].reflection) << key;
+            EXPECT_EQ(found->second.Imp, c.parts[i].picture ? "rock.png" : "") << key;
+        }
+    }
+}
+
 TEST_F(ExportGeometryTest, DrawnGeometryUsesWholeTrianglesAndTheImageFileName) {
     DrawnPart part;
     part.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};

@@ -36,9 +36,11 @@
 #include "graphics/gs_osg/RkGsOsgDevice.h"
 #include "graphics/gs_osg/RkGsOsgView.h"
 #include "graphics/gs_osg/RkVnOsgViewKernelGs.h"
+#include "shapes/HvMulSpTriMesh.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Prompt.h"
 #include "platform/os/tests/FuzzRounds.h"
+#include "platform/os/tests/SharedFixtures.h"
 #include "platform/os/tests/TestFolder.h"
 #include "platform/os/TextCodec.h"
 #include "viewer/samples/SampleProject.h"
@@ -493,6 +495,72 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
         }
         EXPECT_NE(properties->Grid().findItemByName(QStringLiteral("勘察信息")), nullptr);
     }
+}
+
+
+// The colour an entity has and the parts it has, as the view draws it.
+struct EntityLookFacts {
+    uint32_t colour = 0;  // red | green << 8 | blue << 16
+    int parts = 0;
+};
+
+EntityLookFacts lookOf(const DbObjectId& id) {
+    EntityLookFacts facts;
+    RkDbObject* object = nullptr;
+    if (hvdbOpenRkDbEntity(object, id, KtDb::kForRead, false) != Vand::eOk) return facts;
+    const HvDbCmColor& colour = RkDbEntity::cast(object)->color();
+    facts.colour = uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16;
+    if (HvMulSpTriMesh* multi = HvMulSpTriMesh::cast(object)) facts.parts = multi->GetSubNum();
+    object->close();
+    return facts;
+}
+
+// A 3DS model of one object, loaded with "加载模型", shows the model's colour
+// (its one part is drawn in it); exported as a package and imported into a
+// new project it comes back in that colour, not in the colour its part kept
+// unseen.
+TEST_F(PublishWindowTest, AOneObjectModelExportedAndImportedIntoANewProjectKeepsTheColourItShowed) {
+    const fs::path fixture = sharedFixture("3ds/fels.3ds");
+    if (!fs::exists(fixture)) GTEST_SKIP() << "no 3DS fixtures";
+    const fs::path model = mFolder / "fels.3ds";
+    fs::copy_file(fixture, model);
+    ASSERT_TRUE(start({}, true));
+    QApplication::setActiveWindow(&frame());
+    ASSERT_TRUE(document().OnNewDocument());
+    clickImport(model);
+    platform::ui::processPendingEvents();
+    HvDbObjectIdArray ids;
+    hvedDbGet(ids);
+    ASSERT_EQ(ids.length(), 1);
+    std::wstring guid;
+    ASSERT_TRUE(GetEntityXDataText(ids[0], L"ID", guid));
+    const EntityLookFacts shown = lookOf(ids[0]);
+    ASSERT_EQ(shown.parts, 1);
+    ASSERT_NE(shown.colour, 0xFFFFFFu) << "the model's colour is not its part's white";
+
+    const fs::path package = mFolder / "岩石.qmf";
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    ASSERT_TRUE(frame().OnCommand(33156));
+    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+
+    mResponder->queueAnswer(platform::IDNO);  // the save prompt
+    frame().OnCommand(57600);
+    ASSERT_TRUE(modelFacts().empty());
+    mResponder->clear();
+    mResponder->queueFileName(TextOfPath(package));
+    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+    ASSERT_TRUE(frame().OnCommand(33122));
+    platform::ui::processPendingEvents();
+    EXPECT_TRUE(messageBoxes().empty());
+
+    HvDbObjectIdArray imported;
+    hvedDbGet(imported);
+    ASSERT_EQ(imported.length(), 1);
+    std::wstring importedGuid;
+    GetEntityXDataText(imported[0], L"ID", importedGuid);
+    EXPECT_EQ(importedGuid, guid);
+    EXPECT_EQ(lookOf(imported[0]).colour, shown.colour);
 }
 
 
