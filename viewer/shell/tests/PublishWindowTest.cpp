@@ -193,6 +193,25 @@ protected:
         return project;
     }
 
+    // Exports the light exchange package (33156) into `package`; whether
+    // the command ran and said it succeeded.
+    bool exportPackage(const fs::path& package) {
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(package));
+        return frame().OnCommand(33156) && lastMessage() == L"QMF发布成功。";
+    }
+
+    // Imports `package` with 33122, its placement dialog taken as it
+    // offers; whether the command ran.
+    bool importPackage(const fs::path& package) {
+        mResponder->clear();
+        mResponder->queueFileName(TextOfPath(package));
+        mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
+        const bool ran = frame().OnCommand(33122);
+        platform::ui::processPendingEvents();
+        return ran;
+    }
+
     // Opens the publish dialog, types the folder and picks the type with the
     // keyboard, and presses "发布(&P)" with the mouse.
     CModelPublishDlg* publish(const fs::path& location, int type) {
@@ -451,10 +470,7 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
     ASSERT_FALSE(guid.empty());
     const auto facts = modelFacts();
     const fs::path package = mFolder / "带属性 模型.qmf";
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    ASSERT_TRUE(frame().OnCommand(33156));
-    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    ASSERT_TRUE(exportPackage(package)) << u8(lastMessage());
 
     // The same package as .qmfx imports alike.
     const fs::path packageX = mFolder / "带属性 模型.qmfx";
@@ -464,11 +480,7 @@ TEST_F(PublishWindowTest, APackageExportedAndImportedIntoANewProjectBringsTheMod
         mResponder->queueAnswer(platform::IDNO);  // the save prompt
         frame().OnCommand(57600);
         ASSERT_TRUE(modelFacts().empty());
-        mResponder->clear();
-        mResponder->queueFileName(TextOfPath(file));
-        mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
-        ASSERT_TRUE(frame().OnCommand(33122));
-        platform::ui::processPendingEvents();
+        ASSERT_TRUE(importPackage(file));
         EXPECT_TRUE(messageBoxes().empty());
         EXPECT_EQ(modelFacts(), facts);
 
@@ -539,19 +551,12 @@ TEST_F(PublishWindowTest, AOneObjectModelExportedAndImportedIntoANewProjectKeeps
     ASSERT_NE(shown.colour, 0xFFFFFFu) << "the model's colour is not its part's white";
 
     const fs::path package = mFolder / "岩石.qmf";
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    ASSERT_TRUE(frame().OnCommand(33156));
-    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    ASSERT_TRUE(exportPackage(package)) << u8(lastMessage());
 
     mResponder->queueAnswer(platform::IDNO);  // the save prompt
     frame().OnCommand(57600);
     ASSERT_TRUE(modelFacts().empty());
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
-    ASSERT_TRUE(frame().OnCommand(33122));
-    platform::ui::processPendingEvents();
+    ASSERT_TRUE(importPackage(package));
     EXPECT_TRUE(messageBoxes().empty());
 
     HvDbObjectIdArray imported;
@@ -609,20 +614,13 @@ TEST_F(PublishWindowTest, AViewpointNamedLongerThanAFileNameLeavesTheExportAndTh
         ASSERT_EQ(tree.topLevelItem(1)->text(0), c.longName);
 
         const fs::path package = mFolder / ("长名 视点" + std::to_string(round) + ".qmf");
-        mResponder->clear();
-        mResponder->queueFileName(TextOfPath(package));
-        ASSERT_TRUE(frame().OnCommand(33156));
-        ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+        ASSERT_TRUE(exportPackage(package)) << u8(lastMessage());
         ASSERT_TRUE(fs::is_regular_file(package));
 
         mResponder->queueAnswer(platform::IDNO);  // the save prompt
         frame().OnCommand(57600);
         ASSERT_EQ(tree.topLevelItemCount(), 0);
-        mResponder->clear();
-        mResponder->queueFileName(TextOfPath(package));
-        mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
-        ASSERT_TRUE(frame().OnCommand(33122));
-        platform::ui::processPendingEvents();
+        ASSERT_TRUE(importPackage(package));
         ASSERT_EQ(tree.topLevelItemCount(), 2);
         EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("正面"));
         EXPECT_EQ(tree.topLevelItem(1)->text(0), c.longName);
@@ -793,10 +791,7 @@ TEST_F(PublishWindowTest, AnExportThatFillsTheDiskKeepsTheEarlierPackage) {
     const fs::path folder = mFolder / "包";
     fs::create_directories(folder);
     const fs::path package = folder / "模型.qmf";
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    ASSERT_TRUE(frame().OnCommand(33156));
-    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    ASSERT_TRUE(exportPackage(package)) << u8(lastMessage());
     const std::string earlier = readTestFile(package);
 
     mResponder->clear();
@@ -825,9 +820,7 @@ TEST_F(PublishWindowTest, APackageImportedWhileTheDiskFillsIsRefusedWithoutBlami
     const fs::path folder = mFolder / "包";
     fs::create_directories(folder);
     const fs::path package = folder / "模型.qmf";
-    mResponder->queueFileName(TextOfPath(package));
-    ASSERT_TRUE(frame().OnCommand(33156));
-    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    ASSERT_TRUE(exportPackage(package)) << u8(lastMessage());
     const auto facts = modelFacts();
     mResponder->clear();
     mResponder->queueFileName(TextOfPath(package));
@@ -944,17 +937,10 @@ TEST_F(PublishWindowTest, AnImportedPackageDrawsThePitWallsBehindTheGroundAsTheO
     ASSERT_EQ(opened.size(), views.size() * walls.size());
 
     const fs::path package = mFolder / "基坑.qmf";
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    ASSERT_TRUE(frame().OnCommand(33156));
-    ASSERT_EQ(lastMessage(), L"QMF发布成功。");
+    ASSERT_TRUE(exportPackage(package)) << u8(lastMessage());
     mResponder->queueAnswer(platform::IDNO);  // the save prompt
     frame().OnCommand(57600);
-    mResponder->clear();
-    mResponder->queueFileName(TextOfPath(package));
-    mResponder->queueAction([](QDialog& dialog) { EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK)); });
-    ASSERT_TRUE(frame().OnCommand(33122));
-    platform::ui::processPendingEvents();
+    ASSERT_TRUE(importPackage(package));
     const auto imported = wallColours();
     ASSERT_EQ(imported.size(), opened.size());
     for (const auto& [where, a] : opened) {
