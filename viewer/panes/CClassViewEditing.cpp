@@ -110,10 +110,7 @@ QTreeWidgetItem* CClassView::NewClass() {
     // selected class, and the panes and the view hear of it (it holds no
     // entities), so that a command given next, such as 删除, works on it and
     // not on the class it was made under.
-    m_pClassTree->ClearSelection();
-    std::vector<QTreeWidgetItem*> selected{item};
-    m_pClassTree->SelectItems(selected);
-    OnTreeSelectionChanged({caret, item, false});
+    m_pClassTree->SelectOnly(item);
     m_pClassTree->scrollToItem(item);
     if (m_pClassTree->isVisible() && m_pClassTree->editTriggers() != QAbstractItemView::NoEditTriggers)
         m_pClassTree->editItem(item, 0);

@@ -316,12 +316,18 @@ void TreeCtrlExCore::SelectOnClick(QTreeWidgetItem* item, bool shift) {
     if (shift) {
         if (!m_hSelectAnchor) m_hSelectAnchor = oldCaret;
         SelectRange(m_hSelectAnchor, item);
+        NotifySelectionChanged(oldCaret, item, false);
     } else {
-        ClearSelection();
-        SetCaret(item);
-        SetSelected(item, true);
-        m_hSelectAnchor = item;
+        SelectOnly(item);
     }
+}
+
+void TreeCtrlExCore::SelectOnly(QTreeWidgetItem* item) {
+    QTreeWidgetItem* oldCaret = Caret();
+    ClearSelection();
+    SetCaret(item);
+    SetSelected(item, true);
+    m_hSelectAnchor = item;
     NotifySelectionChanged(oldCaret, item, false);
 }
 

@@ -135,6 +135,9 @@ public:
     QTreeWidgetItem* GetNextSelectedItem(QTreeWidgetItem* item) const;
     // Removes the selected state from every visible item.
     void ClearSelection();
+    // Makes `item` the caret and the one selected item, and tells the
+    // selection-change handler, as a plain click on it does.
+    void SelectOnly(QTreeWidgetItem* item);
     // Empties `items`: the first becomes the caret and every item is
     // selected and scrolled into view. 0 for an empty vector, else 1.
     int SelectItems(std::vector<QTreeWidgetItem*>& items);
