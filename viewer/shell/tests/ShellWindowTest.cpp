@@ -249,6 +249,16 @@ protected:
         return button;
     }
 
+    // Clicks the ribbon's button of `command` as shownButton finds it and
+    // lets the command run; false when the ribbon shows none.
+    bool clickShownButton(int command) {
+        platform::ui::RibbonElement* button = shownButton(command);
+        if (!button) return false;
+        QTest::mouseClick(button->widget, Qt::LeftButton);
+        platform::ui::processPendingEvents();
+        return true;
+    }
+
     // The class tree's item of that name, clicked on its label (which starts
     // at the row's left) as a user selects a class; null when there is none.
     QTreeWidgetItem* clickClass(const wchar_t* name) {
@@ -4452,19 +4462,14 @@ TEST_F(ShellWindowTest, WhatTheUserChangedComesBackWithItsProjectAndNothingOfItW
     }
     // 颜色: the user sets the colour in the colour dialog and presses OK.
     platform::ui::test::ColourDialogAnswer coloured(QColor(0x40, 0x80, 0xC0));
-    platform::ui::RibbonElement* colour = shownButton(32799);
-    ASSERT_NE(colour, nullptr);
-    QTest::mouseClick(colour->widget, Qt::LeftButton);
+    ASSERT_TRUE(clickShownButton(32799));
     ASSERT_TRUE(coloured.answered());
     // 移动 by 10 along x, typed into its dialog.
     mResponder->queueAction([](QDialog& dialog) {
         EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"10"));
         EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
     });
-    platform::ui::RibbonElement* move = shownButton(32861);
-    ASSERT_NE(move, nullptr);
-    QTest::mouseClick(move->widget, Qt::LeftButton);
-    platform::ui::processPendingEvents();
+    ASSERT_TRUE(clickShownButton(32861));
     ASSERT_EQ(properties.CurrentEntity(), borehole);
     properties.FillGrid();
     const Shown changed = shownOf(borehole);
@@ -4534,10 +4539,7 @@ TEST_F(ShellWindowTest, AnOffsetCarryingTheSelectionBeyondRangeIsRefusedAndTheSa
             EXPECT_TRUE(platform::ui::typeIntoItem(dialog, placement_ids::kMoveX, L"1e308"));
             EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDOK));
         });
-        platform::ui::RibbonElement* move = shownButton(32861);
-        ASSERT_NE(move, nullptr);
-        QTest::mouseClick(move->widget, Qt::LeftButton);
-        platform::ui::processPendingEvents();
+        ASSERT_TRUE(clickShownButton(32861));
         const RkDbExtents moved = GetEntityExtents(borehole);
         ASSERT_TRUE(finite(moved.minPoint()) && finite(moved.maxPoint()));
         ASSERT_GT(moved.minPoint().x, 9e307);
@@ -4551,10 +4553,7 @@ TEST_F(ShellWindowTest, AnOffsetCarryingTheSelectionBeyondRangeIsRefusedAndTheSa
             stayedOpen = dialog.isVisible();
             EXPECT_TRUE(platform::ui::clickItem(dialog, platform::IDCANCEL));
         });
-        platform::ui::RibbonElement* button = shownButton(command.command);
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button->widget, Qt::LeftButton);
-        platform::ui::processPendingEvents();
+        ASSERT_TRUE(clickShownButton(command.command));
         EXPECT_TRUE(stayedOpen) << "the dialog closed on an offset it cannot place";
         const std::vector<platform::ui::ShownDialog> shown = mResponder->shown();
         ASSERT_EQ(shown.size(), 2u);
